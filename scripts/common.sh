@@ -1,0 +1,38 @@
+# Shared by the README's two commands: installs what is missing, then
+# configures and builds into build/. Sourced, not run.
+set -euo pipefail
+
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD="$TOP/build"
+
+# Installs the Debian packages given that are not installed yet: with
+# apt-get when running as root, otherwise prints the line to run and stops.
+need_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "tolvane needs these Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# Packages the program itself needs to build.
+BUILD_PACKAGES=(g++ cmake make pkg-config)
+# Packages the test suite needs on top.
+TEST_PACKAGES=(libgtest-dev libsndfile1-dev)
+
+# configure_and_build ON|OFF: the tests are built when ON.
+configure_and_build() {
+  cmake -S "$TOP" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS="$1" >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)"
+}

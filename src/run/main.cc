@@ -1,0 +1,13 @@
+// tolvane: converts the sample files of Yamaha A-series sampler CD-ROMs
+// into RIFF WAVE files.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> Args(argv + 1, argv + argc);
+  TRunState State(std::cout, std::cin);
+  return RunProgram(State, Args);
+}

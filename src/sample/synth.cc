@@ -1,0 +1,62 @@
+#include "sample/synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sample/sample.h"
+
+namespace {
+
+void PutBigEndian32(std::string* Bytes, size_t Offset, uint32_t Value) {
+  for (int I = 0; I < 4; ++I) (*Bytes)[Offset + I] = char(Value >> (24 - 8 * I));
+}
+
+}  // namespace
+
+std::vector<int16_t> SineTone(double Frequency, uint32_t Rate, size_t Count,
+                              double Amplitude) {
+  std::vector<int16_t> Samples(Count);
+  const double Step = 2.0 * M_PI * Frequency / Rate;
+  for (size_t I = 0; I < Count; ++I)
+    Samples[I] = int16_t(std::lround(Amplitude * std::sin(Step * double(I))));
+  return Samples;
+}
+
+std::string NameField(const std::string& Text) {
+  std::string Field = Text.substr(0, SampleNameSize);
+  Field.resize(SampleNameSize, ' ');
+  return Field;
+}
+
+std::string BuildSampleFile(const TSynthSample& Sample) {
+  std::string Data;
+  Data.reserve(Sample.Samples.size() * 2);
+  for (int16_t Value : Sample.Samples) {
+    Data += char(uint16_t(Value) >> 8);
+    Data += char(uint16_t(Value) & 0xFF);
+  }
+  if (Sample.DropLastByte && !Data.empty()) Data.pop_back();
+  const uint32_t Length =
+      Sample.ClaimedLength < 0 ? uint32_t(Data.size()) : uint32_t(Sample.ClaimedLength);
+
+  std::string Bytes(std::max<size_t>(Sample.DataOffset, SampleHeaderSize), '\0');
+  Bytes.replace(0, SampleSignature.size(), SampleSignature);
+  PutBigEndian32(&Bytes, DataOffsetField, Sample.DataOffset);
+  PutBigEndian32(&Bytes, DataLengthField, Length);
+  PutBigEndian32(&Bytes, SampleRateField, Sample.SampleRate);
+  Bytes.replace(SampleNameField, SampleNameSize, NameField(Sample.SampleName));
+  Bytes.replace(FolderNameField, FolderNameSize, NameField(Sample.FolderName));
+  Bytes[LoopFlagField] = char(Sample.LoopFlag);
+  PutBigEndian32(&Bytes, LoopStartField, Sample.LoopStart);
+  PutBigEndian32(&Bytes, LoopLengthField, Sample.LoopLength);
+  if (Sample.DataOffset >= Bytes.size()) {
+    Bytes.resize(Sample.DataOffset);
+    return Bytes + Data;
+  }
+  // Data that start inside the header overwrite it, as a damaged file would.
+  Bytes.resize(std::max(Bytes.size(), Sample.DataOffset + Data.size()));
+  Bytes.replace(Sample.DataOffset, Data.size(), Data);
+  return Bytes;
+}
+
+std::string BuildVolumeFile(const std::string& Name) { return NameField(Name); }

@@ -1,0 +1,60 @@
+#include "testing.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "run/run.h"
+
+namespace fs = std::filesystem;
+
+TScratchDir::TScratchDir() {
+  std::string Pattern = (fs::temp_directory_path() / "tolvane-test-XXXXXX").string();
+  if (!mkdtemp(Pattern.data())) abort();
+  Root = Pattern;
+}
+
+TScratchDir::~TScratchDir() {
+  std::error_code Ignored;
+  // Tests may leave read-only folders behind; open them up first.
+  for (auto It = fs::recursive_directory_iterator(Root, Ignored);
+       It != fs::recursive_directory_iterator(); It.increment(Ignored)) {
+    if (It->is_directory(Ignored) && !It->is_symlink(Ignored))
+      fs::permissions(It->path(), fs::perms::owner_all, fs::perm_options::add, Ignored);
+  }
+  fs::remove_all(Root, Ignored);
+}
+
+void WriteFile(const std::string& Path, const std::string& Bytes) {
+  std::error_code Ignored;
+  fs::create_directories(fs::path(Path).parent_path(), Ignored);
+  std::ofstream(Path, std::ios::binary) << Bytes;
+}
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+bool PathExists(const std::string& Path) {
+  std::error_code Ignored;
+  return fs::exists(fs::symlink_status(Path, Ignored));
+}
+
+std::vector<std::string> ListFiles(const std::string& Dir) {
+  std::vector<std::string> Files;
+  std::error_code Ignored;
+  for (auto It = fs::recursive_directory_iterator(Dir, Ignored);
+       It != fs::recursive_directory_iterator(); It.increment(Ignored)) {
+    if (!It->is_directory(Ignored)) Files.push_back(fs::relative(It->path(), Dir).string());
+  }
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+TCapturedRun& TCapturedRun::Program(const std::vector<std::string>& Args) {
+  Status = RunProgram(State, Args);
+  return *this;
+}

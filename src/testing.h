@@ -1,0 +1,48 @@
+// Helpers shared by the tests: scratch folders, whole-file reads and
+// writes, and running the program with a captured console.
+#ifndef TOLVANE_TESTING_H_
+#define TOLVANE_TESTING_H_
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TScratchDir {
+ public:
+  TScratchDir();
+  ~TScratchDir();
+  TScratchDir(const TScratchDir&) = delete;
+  TScratchDir& operator=(const TScratchDir&) = delete;
+  const std::string& Path() const { return Root; }
+  std::string operator/(const std::string& Name) const { return Root + "/" + Name; }
+
+ private:
+  std::string Root;
+};
+
+// Writes Bytes to Path, creating missing parent directories.
+void WriteFile(const std::string& Path, const std::string& Bytes);
+// The bytes of Path, or empty when it cannot be read.
+std::string ReadFile(const std::string& Path);
+bool PathExists(const std::string& Path);
+// Every file below Dir as a path relative to it, sorted.
+std::vector<std::string> ListFiles(const std::string& Dir);
+
+// The program run with a console fed from Input and captured in Output.
+struct TCapturedRun {
+  std::istringstream Input;
+  std::ostringstream Output;
+  TRunState State{Output, Input};
+  int Status = -1;
+
+  explicit TCapturedRun(const std::string& Answers = "") : Input(Answers) {}
+  // Runs from banner to reminder.
+  TCapturedRun& Program(const std::vector<std::string>& Args);
+  std::string Text() const { return Output.str(); }
+};
+
+#endif  // TOLVANE_TESTING_H_
