@@ -179,7 +179,7 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
   State.TargetDir = Args[1];
   State.BaseTargetDir = State.TargetDir;
   std::string Error;
-  State.Media = OpenSourceMedia(State.SourceDir, &Error);
+  if (!State.Media) State.Media = OpenSourceMedia(State.SourceDir, &Error);
   RunTimed(State);
   PrintSummary(State);
 }

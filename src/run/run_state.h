@@ -5,6 +5,7 @@
 #define TOLVANE_RUN_RUN_STATE_H_
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@
 #include "wav/wav.h"
 
 // The current time of day as a fraction of a day.
-using TTimeOfDay = double (*)();
+using TTimeOfDay = std::function<double()>;
 double LocalTimeOfDay();
 
 struct TRunState {
@@ -40,7 +41,7 @@ struct TRunState {
   std::ostream* Out;  // the console
   std::istream* In;
   TTimeOfDay Now = LocalTimeOfDay;
-  std::unique_ptr<TSourceMedia> Media;
+  std::unique_ptr<TSourceMedia> Media;  // opened from SourceDir unless preset
   TWavHeader WavHeader = WavHeaderTemplate();  // filled by each LoadData
 
   TSampleContext SampleContext() { return {Media.get(), Out, &WavHeader}; }

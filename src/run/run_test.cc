@@ -1,1 +1,256 @@
+#include "run/run.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "media/disk_media.h"
+#include "sample/synth.h"
+#include "testing.h"
+
+namespace {
+
+const std::string Rule(74, '-');
+
+const std::string Banner =
+    "\nTOLVANE - utility for converting Yamaha A-series sample CDs to .WAV format\n" + Rule + "\n\n";
+
+const std::string Usage =
+    "\nUSAGE:\n\n  tolvane {source dir} {target dir} [-r]\n\n"
+    "  -r   When this option is given application will operate in \"recursive mode\"\n"
+    "       and will process all subdirectories starting from the \"source dir\".\n"
+    "       Also in this mode application tries to maintain all AxK volume names\n"
+    "       on the AxK sample CDs as well (only this media type was tested!).\n\n";
+
+const std::string Reminder =
+    "\nCOPYRIGHT REMINDER:\n\n"
+    "Using converted samples allowed ONLY for YAMAHA A-series sampler owners\n"
+    "and persons/companies which have such rights from sample CD producer(s).\n"
+    "Unauthorized use of samples that violates YAMAHA or other sample makers\n"
+    "license agreements IS STRICTLY PROHIBITED!!!!\n";
+
+TSynthSample Tone(const std::string& Name, size_t DataBytes, uint32_t Rate = 22050) {
+  TSynthSample S;
+  S.SampleName = Name;
+  S.SampleRate = Rate;
+  S.Samples = SineTone(440, Rate, DataBytes / 2);
+  return S;
+}
+
+void PutSample(const std::string& Path, const TSynthSample& S) { WriteFile(Path, BuildSampleFile(S)); }
+
+// The folder media with chosen files that stop opening after a number of
+// opens, as when another program locks them or they vanish mid-run.
+class TFlakyMedia : public TDiskMedia {
+ public:
+  std::map<std::string, int> OpensLeft;
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, std::string* Error) override {
+    auto It = OpensLeft.find(Path);
+    if (It != OpensLeft.end() && It->second-- <= 0) {
+      *Error = "Permission denied";
+      return nullptr;
+    }
+    return TDiskMedia::OpenFile(Path, Error);
+  }
+};
+
+struct TRunTest : ::testing::Test {
+  TScratchDir Source;
+  TScratchDir Target;
+
+  // Runs the program on Source (or Dir) into Target with a clock that
+  // reads the same each time.
+  std::unique_ptr<TCapturedRun> Convert(std::vector<std::string> Extra = {},
+                                        std::unique_ptr<TSourceMedia> Media = nullptr) {
+    auto Run = std::make_unique<TCapturedRun>();
+    Run->State.Now = [] { return 0.5; };
+    Run->State.Media = std::move(Media);
+    std::vector<std::string> Args = {Source.Path(), Target.Path()};
+    Args.insert(Args.end(), Extra.begin(), Extra.end());
+    Run->Program(Args);
+    return Run;
+  }
+};
+
+TEST_F(TRunTest, UsageWithFewerThanTwoArguments) {
+  for (const auto& Args : {std::vector<std::string>{}, std::vector<std::string>{"only"}}) {
+    TCapturedRun Run;
+    Run.Program(Args);
+    EXPECT_EQ(Banner + Usage + Reminder, Run.Text());
+    EXPECT_EQ(0, Run.Status);
+  }
+}
+
+TEST_F(TRunTest, ConsoleOfAWholeRun) {
+  WriteFile(Source / "F001", BuildVolumeFile("  VOL ONE"));
+  WriteFile(Source / "NOTES.TXT", "not a sample");
+  TSynthSample Looped = Tone("LOOPED", 3000);
+  Looped.FolderName = "KIT";
+  Looped.LoopFlag = 1;
+  PutSample(Source / "SMP_0001.001", Looped);
+  PutSample(Source / "SMP_0001.002", Tone("RIGHT ALONE   -R", 4000));
+  PutSample(Source / "SMP_0001.003", Tone("PLAIN", 1000, 44100));
+
+  TCapturedRun Run;
+  double Clock[] = {0.25, 0.25 + 3725.0 / 86400};  // start and end of the walk
+  int Reading = 0;
+  Run.State.Now = [&] { return Clock[Reading++]; };
+  Run.Program({Source.Path(), Target.Path()});
+
+  EXPECT_EQ(Banner + "...entering " + Source.Path() + "\n" +
+                "-> LOOPED           Size: 3000        22050 Hz (Looped) Mono...DONE\n"
+                "-> PLAIN            Size: 1000        44100 Hz Mono...DONE\n" +
+                Rule + "\n" +
+                " Total files viewed : 4         Directories: 0       Error files : 0       \n"
+                "      Written files : 2         KBytes : 2          Stereo files : 0       \n"
+                "    Processing time : 1:02:05\n" +
+                Rule + "\n" + Reminder,
+            Run.Text());
+  EXPECT_EQ((std::vector<std::string>{"VOL ONE/KIT/LOOPED.wav", "VOL ONE/PLAIN.wav"}),
+            ListFiles(Target.Path()));
+}
+
+TEST_F(TRunTest, EveryListedFileIsExaminedInNameOrder) {
+  // Byte order: digits, upper case, lower case, then bytes above 127.
+  for (const char* Name : {"\xe9t\xe9", "b", "B", "1"}) PutSample(Source / Name, Tone(Name, 100));
+  auto Run = Convert();
+  const std::string Text = Run->Text();
+  const size_t First = Text.find("-> 1 "), Second = Text.find("-> B "), Third = Text.find("-> b "),
+               Fourth = Text.find("-> \xe9t\xe9 ");
+  ASSERT_NE(std::string::npos, Fourth) << Text;
+  EXPECT_LT(First, Second);
+  EXPECT_LT(Second, Third);
+  EXPECT_LT(Third, Fourth);
+  EXPECT_EQ(4, Run->State.FilesViewed);
+  EXPECT_EQ(4, Run->State.WrittenFiles);
+}
+
+TEST_F(TRunTest, WhatTheWalkPassesOver) {
+  PutSample(Source / "PLAIN", Tone("PLAIN", 100));
+  PutSample(Source / ".HIDDEN", Tone("HIDDEN", 100));
+  PutSample(Source / "sub/INNER", Tone("INNER", 100));
+  PutSample(Source / ".hiddendir/SECRET", Tone("SECRET", 100));
+  PutSample(Target / "elsewhere/OUTSIDE", Tone("OUTSIDE", 100));
+  ASSERT_EQ(0, mkfifo((Source / "FIFO").c_str(), 0644));
+  ASSERT_EQ(0, symlink((Source / "PLAIN").c_str(), (Source / "LINKED").c_str()));
+  ASSERT_EQ(0, symlink((Target / "elsewhere").c_str(), (Source / "linkdir").c_str()));
+  ASSERT_EQ(0, symlink(Source.Path().c_str(), (Source / "sub/loop").c_str()));
+
+  auto Run = Convert({"-r"});
+  // The FIFO is never opened (the run would hang), hidden entries and
+  // links to folders are not walked, a link to a file is a file.
+  EXPECT_EQ(3, Run->State.FilesViewed);
+  EXPECT_EQ(1, Run->State.Directories);
+  EXPECT_EQ((std::vector<std::string>{"INNER.wav", "PLAIN.wav", "elsewhere/OUTSIDE"}),
+            ListFiles(Target.Path()));
+  EXPECT_EQ(3, Run->State.WrittenFiles);  // PLAIN twice: as itself and through its link
+  EXPECT_NE(std::string::npos, Run->Text().find("...entering " + Source.Path() + "/sub\n"));
+}
+
+TEST_F(TRunTest, RecursiveOnlyWithExactlyThreeArgumentsAndLowerCaseR) {
+  PutSample(Source / "sub/INNER", Tone("INNER", 100));
+  struct {
+    std::vector<std::string> Extra;
+    bool Recursive;
+  } Cases[] = {{{"-r"}, true}, {{"-R"}, false}, {{"-r", "more"}, false}, {{}, false}};
+  for (const auto& Case : Cases) {
+    auto Run = Convert(Case.Extra);
+    EXPECT_EQ(Case.Recursive, Run->State.RecursiveMode);
+    EXPECT_EQ(Case.Recursive ? 1 : 0, Run->State.WrittenFiles);
+  }
+}
+
+TEST_F(TRunTest, VolumeFilesChooseTheTargetFolder) {
+  // Only "F" plus three characters and exactly 16 bytes make a volume file.
+  WriteFile(Source / "A/F001", BuildVolumeFile("FIRST"));
+  WriteFile(Source / "A/F002", BuildVolumeFile("SECOND"));
+  WriteFile(Source / "A/f003", BuildVolumeFile("lower"));
+  WriteFile(Source / "A/FILE1", BuildVolumeFile("five"));
+  WriteFile(Source / "A/F004", "fifteen bytes..");
+  PutSample(Source / "A/SMP_1", Tone("IN A", 100));
+  // The volume stays in force after the walk has left its folder.
+  PutSample(Source / "B/SMP_2", Tone("IN B", 100));
+  WriteFile(Source / "C/F009", std::string(16, ' '));
+  PutSample(Source / "C/SMP_3", Tone("IN C", 100));
+  WriteFile(Source / "D/F009", BuildVolumeFile(".."));
+  PutSample(Source / "D/SMP_4", Tone("IN D", 100));
+
+  auto Run = Convert({"-r"});
+  EXPECT_EQ(3 + 4, Run->State.FilesViewed);
+  EXPECT_EQ((std::vector<std::string>{"IN C.wav", "SECOND/IN A.wav", "SECOND/IN B.wav",
+                                      "__/IN D.wav"}),
+            ListFiles(Target.Path()));
+}
+
+TEST_F(TRunTest, FilesThatStopOpening) {
+  WriteFile(Source / "F001", BuildVolumeFile("VOL"));
+  PutSample(Source / "SMP_1", Tone("LOCKED", 2048));
+  PutSample(Source / "SMP_2", Tone("GONE", 2048));
+  PutSample(Source / "SMP_3", Tone("FINE", 2048));
+  auto Media = std::make_unique<TFlakyMedia>();
+  Media->OpensLeft[Source / "F001"] = 0;
+  Media->OpensLeft[Source / "SMP_1"] = 1;  // the sample test opens it, the load cannot
+  Media->OpensLeft[Source / "SMP_2"] = 0;
+  auto Run = Convert({}, std::move(Media));
+  const std::string Text = Run->Text();
+  EXPECT_NE(std::string::npos, Text.find("\nERROR reading volume name: " + Source / "F001" + "\n"));
+  EXPECT_NE(std::string::npos,
+            Text.find("\nERROR while opening file: " + Source / "SMP_1" +
+                      ". The file may be in use by another application!\n"));
+  EXPECT_NE(std::string::npos,
+            Text.find("\nCannot open file \"" + Source / "SMP_2" + "\". Permission denied\n"));
+  EXPECT_EQ(3, Run->State.FilesViewed);
+  EXPECT_EQ(1, Run->State.WrittenFiles);
+  EXPECT_EQ(2u, Run->State.KBytes);
+  EXPECT_EQ(0, Run->State.ErrorFiles);
+  EXPECT_EQ(std::vector<std::string>{"FINE.wav"}, ListFiles(Target.Path()));
+}
+
+TEST_F(TRunTest, FailedWritesAreCountedAsWrittenAndAsErrors) {
+  PutSample(Source / "SMP_1", Tone("OK", 3000));
+  TSynthSample Blocked = Tone("BLOCKED", 5000);
+  Blocked.FolderName = "KIT";
+  PutSample(Source / "SMP_2", Blocked);
+  WriteFile(Target / "KIT", "a file in the way");
+  auto Run = Convert();
+  EXPECT_EQ(2, Run->State.WrittenFiles);
+  EXPECT_EQ(1, Run->State.ErrorFiles);
+  EXPECT_EQ(2u + 4u, Run->State.KBytes);
+}
+
+TEST_F(TRunTest, MissingSourceGivesAnEmptyRun) {
+  TCapturedRun Run;
+  Run.State.Now = [] { return 0.0; };
+  Run.Program({Source / "nowhere", Target.Path()});
+  EXPECT_NE(std::string::npos, Run.Text().find("...entering " + Source / "nowhere" + "\n" + Rule +
+                                               "\n Total files viewed : 0 "));
+  EXPECT_TRUE(ListFiles(Target.Path()).empty());
+}
+
+TEST_F(TRunTest, LongPathsStayWhole) {
+  std::string Deep = Source.Path();
+  for (int I = 0; I < 6; ++I) Deep += "/" + std::string(60, 'a' + I);
+  PutSample(Deep + "/SMP_1", Tone("DEEP", 100));
+  TCapturedRun Run;
+  Run.Program({Deep, Target.Path()});
+  EXPECT_NE(std::string::npos, Run.Text().find("...entering " + Deep + "\n-> DEEP "));
+  EXPECT_EQ(std::vector<std::string>{"DEEP.wav"}, ListFiles(Target.Path()));
+}
+
+TEST(ProcessingTime, HoursMinutesSecondsAcrossMidnight) {
+  struct {
+    double Start, End;
+    const char* Text;
+  } Cases[] = {
+      {0.5, 0.5, "0:00:00"},
+      {0.5, 0.5 + 3.0 / 86400, "0:00:03"},
+      {0.1, 0.1 + 36000.0 / 86400 + 59.0 / 86400, "10:00:59"},
+      {23.0 / 24 + 3599.0 / 86400, 10.0 / 86400, "0:00:11"},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(Case.Text, FormatProcessingTime(Case.Start, Case.End)) << Case.Text;
+}
+
+}  // namespace
