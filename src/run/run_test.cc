@@ -220,6 +220,19 @@ TEST_F(TRunTest, FailedWritesAreCountedAsWrittenAndAsErrors) {
   EXPECT_EQ(2u + 4u, Run->State.KBytes);
 }
 
+TEST_F(TRunTest, StereoPairIsOneFileCountedOnce) {
+  PutSample(Source / "F007", Tone("PIANO C3      -L", 3000, 44100));
+  PutSample(Source / "F008", Tone("PIANO C3      -R", 3000, 44100));
+  auto Run = Convert();
+  EXPECT_NE(std::string::npos,
+            Run->Text().find("\n-> PIANO C3         Size: 6000        44100 Hz STEREO...DONE\n" + Rule));
+  EXPECT_EQ(2, Run->State.FilesViewed);
+  EXPECT_EQ(1, Run->State.WrittenFiles);
+  EXPECT_EQ(1, Run->State.StereoFiles);
+  EXPECT_EQ(5u, Run->State.KBytes);  // both channels: 6000 div 1024
+  EXPECT_EQ(std::vector<std::string>{"PIANO C3.wav"}, ListFiles(Target.Path()));
+}
+
 TEST_F(TRunTest, MissingSourceGivesAnEmptyRun) {
   TCapturedRun Run;
   Run.State.Now = [] { return 0.0; };

@@ -21,6 +21,13 @@ void ReplaceChar(std::string* Text, char From, char To) {
   std::replace(Text->begin(), Text->end(), From, To);
 }
 
+// Value right-aligned in a field of three characters.
+std::string Format3(int32_t Value) {
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "%3d", Value);
+  return Text;
+}
+
 }  // namespace
 
 bool IsVolumeFile(const std::string& Name, uint64_t Size) {
@@ -183,12 +190,86 @@ void TAxkSample::Clear() {
   BaseName = "";
 }
 
+int32_t ReadFileNumber(std::string_view Text) {
+  size_t I = 0;
+  while (I < Text.size() && Text[I] == ' ') ++I;
+  bool Negative = false;
+  if (I < Text.size() && (Text[I] == '-' || Text[I] == '+')) Negative = Text[I++] == '-';
+  int Base = 10;
+  if (I < Text.size() && (Text[I] == '$' || Text[I] == 'x' || Text[I] == 'X')) {
+    Base = 16;
+    ++I;
+  } else if (I + 1 < Text.size() && Text[I] == '0' && (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
+    Base = 16;
+    I += 2;
+  }
+  int32_t Value = 0;
+  for (; I < Text.size(); ++I) {
+    const char C = Text[I];
+    int Digit;
+    if (C >= '0' && C <= '9') Digit = C - '0';
+    else if (Base == 16 && C >= 'a' && C <= 'f') Digit = C - 'a' + 10;
+    else if (Base == 16 && C >= 'A' && C <= 'F') Digit = C - 'A' + 10;
+    else break;
+    Value = Value * Base + Digit;  // at most three digits: no overflow
+  }
+  return Negative ? -Value : Value;
+}
+
+std::string PartnerCandidate(const std::string& Name) {
+  std::string Candidate;
+  if (Name.size() == 4 && Name[0] == 'F') {
+    Candidate = "F" + Format3(ReadFileNumber(std::string_view(Name).substr(1, 3)) + 1);
+  } else if (Name.size() == 12 && Name.compare(0, 4, "SMP_") == 0) {
+    Candidate = Name.substr(0, 9) + Format3(ReadFileNumber(std::string_view(Name).substr(9, 3)) + 1);
+  } else {
+    return "";
+  }
+  ReplaceChar(&Candidate, ' ', '0');
+  return Candidate;
+}
+
 std::string TAxkSample::FindPartnerFile() {
+  // The right half sits in the file after this one in the disc's
+  // numbering, and its file is as long as this one's data end.
+  const size_t Slash = FilePath.find_last_of('/');
+  const size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
+  const std::string Candidate = PartnerCandidate(FilePath.substr(NameStart));
+  TDirEntry Entry;
+  if (!Candidate.empty()) {
+    const std::string Path = FilePath.substr(0, NameStart) + Candidate;
+    if (Context.Media->LookupFile(Path, &Entry) &&
+        Entry.Size == uint64_t(DataOffset) + DataLength)
+      return Path;
+  }
   ClearStereo();
   return "";
 }
 
 bool InterleaveStereo(TAxkSample& Sample) {
-  (void)Sample;
-  return false;
+  if (!Sample.Stereo) return false;
+  // Frames come from the left half. A right half that holds fewer words
+  // (shorter, or cut short by a read error) is followed by silence; the
+  // bytes of an odd length that no frame fills are zero.
+  const size_t Frames = Sample.DataLength / 2;
+  const TAxkSample* Right = Sample.Partner.get();
+  const size_t RightWords = Right ? std::min<size_t>(Right->DataLength / 2, Frames) : 0;
+  const size_t Length = 2 * size_t(Sample.DataLength);
+  std::unique_ptr<uint8_t[]> Buffer(new (std::nothrow) uint8_t[Length ? Length : 1]);
+  if (!Buffer) return false;
+  const uint8_t* L = Sample.Data.get();
+  const uint8_t* R = Right ? Right->Data.get() : nullptr;
+  uint8_t* Out = Buffer.get();
+  for (size_t I = 0; I < RightWords; ++I, Out += 4) {
+    std::memcpy(Out, L + 2 * I, 2);
+    std::memcpy(Out + 2, R + 2 * I, 2);
+  }
+  for (size_t I = RightWords; I < Frames; ++I, Out += 4) {
+    std::memcpy(Out, L + 2 * I, 2);
+    Out[2] = Out[3] = 0;
+  }
+  std::memset(Out, 0, Buffer.get() + Length - Out);
+  Sample.Data = std::move(Buffer);
+  Sample.DataLength = uint32_t(Length);
+  return true;
 }

@@ -88,6 +88,15 @@ std::string GuardDirectoryName(std::string Name);
 // True when characters 15 and 16 of Name are "-L" or "-R".
 bool IsStereoHalf(std::string_view Name);
 
+// The number in a file name's digits: leading blanks skipped, an optional
+// sign, hexadecimal after "$", "x" or "0x", decimal otherwise, up to the
+// first character that does not fit (0 when there is no digit).
+int32_t ReadFileNumber(std::string_view Text);
+// The name of the file that follows Name in the disc's numbering
+// (F007 -> F008, SMP_0012.009 -> SMP_0012.010), or empty for a name that
+// is numbered neither way.
+std::string PartnerCandidate(const std::string& Name);
+
 // One sample file being converted. Constructing it opens the file, decodes
 // the header, resolves a stereo pair and loads the data; it never fails as
 // a whole: a file that cannot be opened leaves OpenFailed set.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "media/disk_media.h"
@@ -116,7 +117,7 @@ TEST_F(TSampleTest, NamesBecomeFileNames) {
       // Each quote grows the name by five; the result keeps 16 bytes.
       {"\"\"\"           ", "inchesinchesinch"},
       {"C:\\D|E         ", "C:\\D|E"},
-      {std::string("\x01 A\0B \x1f      ", 16), "A_B"},
+      {std::string("\x01 A\0B \x1f         ", 16), "A_B"},
       {"\xc4\xd6\xdc\xe9            ", "\xc4\xd6\xdc\xe9"},
       // Only the first 14 bytes: the stereo mark is not part of the name.
       {"ABCDEFGHIJKLMN-L", "ABCDEFGHIJKLMN"},
@@ -234,6 +235,157 @@ TEST(ShortText, KeepsTheFirstBytesUpToItsCapacity) {
   EXPECT_EQ("0123456789abcdef", Text.View());
   Text = std::string_view("a\0b", 3);
   EXPECT_EQ(3u, Text.Size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StereoPairing, PartnerCandidates) {
+  struct {
+    const char* Name;
+    const char* Candidate;
+  } Cases[] = {
+      {"F007", "F008"},
+      {"F099", "F100"},
+      {"F999", "F1000"},
+      {"SMP_0012.009", "SMP_0012.010"},
+      {"SMP_AB C.001", "SMP_AB0C.002"},
+      {"F 7 ", "F008"},          // blanks skipped, reading stops at the last
+      {"F$0A", "F011"},          // hexadecimal after "$", "x" and "0x"
+      {"Fx1F", "F032"},
+      {"F0x9", "F010"},
+      {"F-05", "F0-4"},          // a sign, and the blank of " -4" made "0"
+      {"FABC", "F001"},          // no digit: 0
+      {"F12Z", "F013"},          // stops at the first character that does not fit
+      {"SMP_0012.0x9", "SMP_0012.010"},
+      {"f007", ""},
+      {"F0007", ""},
+      {"PIANO.L", ""},
+      {"SMP-0012.009", ""},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Case.Candidate, PartnerCandidate(Case.Name)) << Case.Name;
+}
+
+struct TStereoTest : TSampleTest {
+  TSynthSample Left = Half("PIANO C3      -L", 440);
+  TSynthSample Right = Half("PIANO C3      -R", 660);
+
+  static TSynthSample Half(const char* Name, double Frequency, size_t Count = 500) {
+    TSynthSample S;
+    S.SampleName = Name;
+    S.SampleRate = 44100;
+    S.Samples = SineTone(Frequency, 44100, Count);
+    return S;
+  }
+  std::unique_ptr<TAxkSample> LoadPair(const std::string& LeftName = "F007",
+                                       const std::string& RightName = "F008") {
+    Put(RightName, BuildSampleFile(Right));
+    return Load(LeftName, Left);
+  }
+  // Frame I of the interleaved data: left and right word.
+  static std::pair<int16_t, int16_t> Frame(const TAxkSample& S, size_t I) {
+    const uint8_t* P = S.Data.get() + 4 * I;
+    return {int16_t(P[0] | P[1] << 8), int16_t(P[2] | P[3] << 8)};
+  }
+};
+
+TEST_F(TStereoTest, PairInBothNumberings) {
+  for (auto Names : {std::pair<const char*, const char*>{"F007", "F008"},
+                     {"F099", "F100"},
+                     {"SMP_0012.009", "SMP_0012.010"}}) {
+    auto Sample = LoadPair(Names.first, Names.second);
+    SCOPED_TRACE(Names.first);
+    ASSERT_TRUE(Sample->Stereo);
+    ASSERT_TRUE(Sample->Partner);
+    EXPECT_EQ(Dir / Names.second, Sample->Partner->FilePath);
+    EXPECT_EQ(2, Sample->Channels);
+    EXPECT_EQ(4, Sample->BlockAlign);
+    EXPECT_EQ(4u * 44100, Sample->ByteRate);
+    EXPECT_EQ("PIANO C3", Sample->BaseName.View());
+    // The header was filled last by the left half: two channels of 1000 bytes.
+    EXPECT_EQ(2, Header[WavChannelsField]);
+    EXPECT_EQ(2000, Header[WavDataSizeField] | Header[WavDataSizeField + 1] << 8);
+
+    ASSERT_TRUE(InterleaveStereo(*Sample));
+    ASSERT_EQ(2000u, Sample->DataLength);
+    for (size_t I : {0u, 1u, 250u, 499u})
+      EXPECT_EQ(std::make_pair(Left.Samples[I], Right.Samples[I]), Frame(*Sample, I));
+  }
+}
+
+TEST_F(TStereoTest, MonoWhenThePartnerDoesNotFit) {
+  struct {
+    const char* Name;
+    std::function<void(TStereoTest&)> Change;
+  } Cases[] = {
+      {"right file one byte longer", [](TStereoTest& T) { T.Right.Samples.push_back(0); T.Right.DropLastByte = true; }},
+      {"other base name", [](TStereoTest& T) { T.Right.SampleName = "PIANO C4      -R"; }},
+      {"right half missing", [](TStereoTest& T) { T.Right.SampleName = "gone"; }},
+  };
+  for (const auto& Case : Cases) {
+    TScratchDir Fresh;
+    Left = Half("PIANO C3      -L", 440);
+    Right = Half("PIANO C3      -R", 660);
+    Case.Change(*this);
+    WriteFile(Fresh / "F007", BuildSampleFile(Left));
+    if (Right.SampleName != "gone") WriteFile(Fresh / "F008", BuildSampleFile(Right));
+    TAxkSample Sample(Context, Fresh / "F007");
+    EXPECT_FALSE(Sample.Stereo) << Case.Name;
+    EXPECT_EQ(1, Sample.Channels) << Case.Name;
+    EXPECT_EQ(2, Sample.BlockAlign) << Case.Name;
+    EXPECT_EQ(88200u, Sample.ByteRate) << Case.Name;
+    EXPECT_EQ(1, Header[WavChannelsField]) << Case.Name;
+    EXPECT_FALSE(InterleaveStereo(Sample)) << Case.Name;
+    EXPECT_EQ(1000u, Sample.DataLength) << Case.Name;
+  }
+}
+
+TEST_F(TStereoTest, ShortRightHalfIsFollowedBySilence) {
+  // The right file is as long as the left one's data end, but its own
+  // header claims only 200 words: after them the right channel is silent.
+  Left.Samples.resize(300);
+  Right.Samples.resize(200);
+  Put("F008", BuildSampleFile(Right) + std::string(200, '\x7f'));
+  auto Sample = Load("F007", Left);
+  ASSERT_TRUE(Sample->Stereo);
+  ASSERT_TRUE(InterleaveStereo(*Sample));
+  EXPECT_EQ(1200u, Sample->DataLength);
+  EXPECT_EQ(std::make_pair(Left.Samples[199], Right.Samples[199]), Frame(*Sample, 199));
+  EXPECT_EQ(std::make_pair(Left.Samples[200], int16_t(0)), Frame(*Sample, 200));
+  EXPECT_EQ(std::make_pair(Left.Samples[299], int16_t(0)), Frame(*Sample, 299));
+}
+
+TEST_F(TStereoTest, RightHalfCutShortByAReadError) {
+  Left.Samples.resize(300);
+  Right.Samples.resize(300);
+  Right.DataOffset = 512 + 400;  // its data start late: only 200 words fit
+  Put("F008", BuildSampleFile(Right).substr(0, 512 + 600));
+  auto Sample = Load("F007", Left);
+  ASSERT_TRUE(Sample->Stereo);
+  EXPECT_EQ("read error at: 200\n", Console.str());
+  ASSERT_TRUE(InterleaveStereo(*Sample));
+  EXPECT_EQ(std::make_pair(Left.Samples[99], Right.Samples[99]), Frame(*Sample, 99));
+  EXPECT_EQ(std::make_pair(Left.Samples[100], int16_t(0)), Frame(*Sample, 100));
+}
+
+TEST_F(TStereoTest, EmptyAndOddPairs) {
+  Left.Samples.clear();
+  Right.Samples.clear();
+  auto Empty = LoadPair();
+  ASSERT_TRUE(Empty->Stereo);
+  ASSERT_TRUE(InterleaveStereo(*Empty));
+  EXPECT_EQ(0u, Empty->DataLength);
+
+  Left = Half("PIANO C3      -L", 440, 3);
+  Right = Half("PIANO C3      -R", 660, 3);
+  Left.DropLastByte = Right.DropLastByte = true;  // five bytes each
+  auto Odd = LoadPair();
+  ASSERT_TRUE(InterleaveStereo(*Odd));
+  ASSERT_EQ(10u, Odd->DataLength);
+  EXPECT_EQ(std::make_pair(Left.Samples[1], Right.Samples[1]), Frame(*Odd, 1));
+  EXPECT_EQ(0, Odd->Data[8]);
+  EXPECT_EQ(0, Odd->Data[9]);
 }
 
 }  // namespace

@@ -209,14 +209,15 @@ void CreateDirectories(const std::string& Path) {
 
 bool WriteWav(TRunState& Run, TAxkSample& Sample) {
   std::ostream& Out = *Run.Out;
-  InterleaveStereo(Sample);
+  // Only a buffer too large to allocate keeps a pair from interleaving.
+  const bool Interleaved = !Sample.Stereo || InterleaveStereo(Sample);
   const std::string FolderName = Sample.FolderName.Str();
   CreateDirectories(FolderName.empty() ? Run.TargetDir : Run.TargetDir + "/" + FolderName);
   const std::string Path =
       Run.TargetDir + "/" + FolderName + "/" + Sample.BaseName.Str() + ".wav";
 
   bool Result = false;
-  switch (WriteWavFile(Path, Run.WavHeader, Sample)) {
+  switch (Interleaved ? WriteWavFile(Path, Run.WavHeader, Sample) : TWriteResult::WriteFailed) {
     case TWriteResult::Written:
       Result = true;
       break;

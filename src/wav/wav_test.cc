@@ -165,6 +165,30 @@ TEST_F(TWavTest, LibsndfileReadsItBack) {
   sf_close(File);
 }
 
+TEST_F(TWavTest, StereoPairReadsBackAsTwoChannels) {
+  TSynthSample Left = Tone(2000, 44100), Right = Tone(2000, 44100);
+  Left.SampleName = "PAD           -L";
+  Right.SampleName = "PAD           -R";
+  Right.Samples = SineTone(1000, 44100, 1000);
+  WriteFile(Source / "SMP_0001.002", BuildSampleFile(Right));
+  auto Sample = Load(Left);
+  ASSERT_TRUE(Sample->Stereo);
+  ASSERT_TRUE(WriteWav(State, *Sample));
+
+  SF_INFO Info{};
+  SNDFILE* File = sf_open((Target / "PAD.wav").c_str(), SFM_READ, &Info);
+  ASSERT_NE(nullptr, File) << sf_strerror(nullptr);
+  EXPECT_EQ(2, Info.channels);
+  EXPECT_EQ(1000, Info.frames);
+  std::vector<int16_t> Frames(2000);
+  EXPECT_EQ(1000, sf_readf_short(File, Frames.data(), 1000));
+  sf_close(File);
+  for (size_t I = 0; I < 1000; ++I) {
+    ASSERT_EQ(Left.Samples[I], Frames[2 * I]) << I;
+    ASSERT_EQ(Right.Samples[I], Frames[2 * I + 1]) << I;
+  }
+}
+
 TEST_F(TWavTest, TargetTree) {
   TSynthSample S = Tone(100);
   S.SampleName = "A\\B:C|D";
