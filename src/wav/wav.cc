@@ -11,6 +11,7 @@
 #include "run/run_state.h"
 #include "sample/byte_order.h"
 #include "sample/sample.h"
+#include "wav/policy.h"
 
 namespace {
 
@@ -215,6 +216,8 @@ bool WriteWav(TRunState& Run, TAxkSample& Sample) {
   CreateDirectories(FolderName.empty() ? Run.TargetDir : Run.TargetDir + "/" + FolderName);
   const std::string Path =
       Run.TargetDir + "/" + FolderName + "/" + Sample.BaseName.Str() + ".wav";
+
+  if (ApplyExistingFilePolicy(Run, Path) != TPolicyOutcome::Write) return false;
 
   bool Result = false;
   switch (Interleaved ? WriteWavFile(Path, Run.WavHeader, Sample) : TWriteResult::WriteFailed) {

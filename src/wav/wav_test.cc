@@ -33,6 +33,8 @@ struct TWavTest : ::testing::Test {
   TWavTest() {
     State.Media = std::make_unique<TDiskMedia>();
     State.TargetDir = State.BaseTargetDir = Target.Path();
+    // These tests write over their own files; the question is tested apart.
+    State.OverwriteAll = true;
   }
   std::unique_ptr<TAxkSample> Load(const TSynthSample& S, const std::string& Name = "SMP_0001.001") {
     WriteFile(Source / Name, BuildSampleFile(S));

@@ -1,0 +1,64 @@
+#include "wav/policy.h"
+
+#include <sys/stat.h>
+
+#include <istream>
+#include <ostream>
+
+#include "run/run_state.h"
+
+namespace {
+
+bool FileExists(const std::string& Path) {
+  struct stat St;
+  return lstat(Path.c_str(), &St) == 0;
+}
+
+char UpperCase(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
+
+}  // namespace
+
+TPolicyOutcome ApplyExistingFilePolicy(TRunState& Run, const std::string& Path) {
+  std::ostream& Out = *Run.Out;
+  if (!Run.OverwriteAll && !Run.SkipAll && FileExists(Path)) {
+    Out << " \n" << "File already exists: " << Path << '\n';
+    for (bool Asking = true; Asking;) {
+      Out << "What to do? - (O)verwrite, Overwrite (A)ll, Abor(T), (S)kip, Ski(P) All :"
+          << std::flush;
+      std::string Line;
+      char Answer = 'P';
+      if (std::getline(*Run.In, Line)) {
+        Answer = Line.empty() ? '\0' : UpperCase(Line[0]);
+      } else {
+        Out << '\n';  // no answer will come: end the question's line
+      }
+      switch (Answer) {
+        case 'O':
+          Out << "Overwritten..." << std::flush;
+          Asking = false;
+          break;
+        case 'A':
+          Run.OverwriteAll = true;
+          Asking = false;
+          break;
+        case 'P':
+          Run.SkipAll = true;
+          Asking = false;
+          break;
+        case 'S':
+          return TPolicyOutcome::Skip;
+        case 'T':
+          Run.EndTime = Run.Now();
+          Run.Aborted = true;
+          return TPolicyOutcome::Abort;
+        default:
+          break;  // anything else asks again
+      }
+    }
+  }
+  if (Run.SkipAll && FileExists(Path)) {
+    Out << "Skipped" << std::endl;
+    return TPolicyOutcome::Skip;
+  }
+  return TPolicyOutcome::Write;
+}
