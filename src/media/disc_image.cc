@@ -60,10 +60,11 @@ constexpr size_t XaRecordSize = 14;
 constexpr size_t XaAttributesOffset = 4;
 constexpr size_t XaSignatureOffset = 6;
 
-// Limits against damaged images. ISO-9660 allows 8 directory levels; deeper
-// directories are not entered. A directory is read up to MaxDirectoryLength
-// bytes, a multi-extent file keeps at most MaxExtents parts, and a CUE sheet
-// is text of at most MaxSheetSize bytes.
+// Limits against damaged images. ISO-9660 allows 8 directory levels (Rock
+// Ridge discs go deeper); directories more than MaxDepth levels down are not
+// entered. A directory is read up to MaxDirectoryLength bytes, a
+// multi-extent file keeps at most MaxExtents parts, and a CUE sheet is text
+// of at most MaxSheetSize bytes.
 constexpr size_t MaxDepth = 64;
 constexpr uint64_t MaxDirectoryLength = uint64_t(32) << 20;
 constexpr size_t MaxExtents = 4096;
@@ -162,9 +163,9 @@ class TIsoSectors : public TSectorSource {
       if (Sector > uint64_t(INT32_MAX)) break;
       if (Skip == 0 && Count - Done >= SectorSize) {
         // Whole sectors go straight into the caller's buffer.
-        const long Blocks = long(std::min<uint64_t>(
-            {(Count - Done) / SectorSize, uint64_t(MaxBlocksPerRead),
-             uint64_t(INT32_MAX) - Sector + 1}));
+        const long Blocks =
+            long(std::min<uint64_t>({(Count - Done) / SectorSize, uint64_t(MaxBlocksPerRead),
+                                     uint64_t(INT32_MAX) - Sector + 1}));
         const long Got = iso9660_iso_seek_read(Iso, Out + Done, lsn_t(Sector), Blocks);
         if (Got <= 0) break;
         Done += std::min<size_t>(size_t(Got), size_t(Blocks) * SectorSize);
@@ -208,11 +209,11 @@ class TRawSectors : public TSectorSource {
       size_t Skip = size_t((Offset + Done) % SectorSize);
       // Far beyond any disc; also keeps the file position from overflowing.
       if (First > (uint64_t(1) << 40)) break;
-      const size_t Sectors = size_t(std::min<uint64_t>(
-          ChunkSectors, (Skip + (Count - Done) + SectorSize - 1) / SectorSize));
-      const ssize_t Read =
+      const size_t Sectors = size_t(
+          std::min<uint64_t>(ChunkSectors, (Skip + (Count - Done) + SectorSize - 1) / SectorSize));
+      const ssize_t Fetched =
           ReadFileAt(Fd, StartByte + First * FrameSize, Frames.data(), Sectors * FrameSize);
-      const size_t Got = Read > 0 ? size_t(Read) : 0;
+      const size_t Got = Fetched > 0 ? size_t(Fetched) : 0;
       for (size_t I = 0; I < Sectors && Done < Count; ++I, Skip = 0) {
         // Only the bytes of a sector that the file holds are user data;
         // the rest of a cut sector is not there.
@@ -247,8 +248,7 @@ struct TExtent {
 // A file of the disc: its extents read one after the other.
 class TDiscFile : public TSourceFile {
  public:
-  TDiscFile(std::shared_ptr<TSectorSource> Sectors, std::vector<TExtent> Extents,
-            uint64_t Size)
+  TDiscFile(std::shared_ptr<TSectorSource> Sectors, std::vector<TExtent> Extents, uint64_t Size)
       : Sectors(std::move(Sectors)), Extents(std::move(Extents)), FileSize(Size) {}
 
   uint64_t Size() const override { return FileSize; }
@@ -266,8 +266,8 @@ class TDiscFile : public TSourceFile {
         if (At < ExtentStart + Extent.Length) {
           const uint64_t Within = At - ExtentStart;
           const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, Extent.Length - Within));
-          const size_t Got = Sectors->Read(uint64_t(Extent.Lsn) * SectorSize + Within,
-                                           Out + Done, Wanted);
+          const size_t Got =
+              Sectors->Read(uint64_t(Extent.Lsn) * SectorSize + Within, Out + Done, Wanted);
           Done += Got;
           if (Got < Wanted) break;
         }
@@ -336,12 +336,11 @@ std::string Utf8FromUcs2(const uint8_t* Raw, size_t Length) {
 // an extension keeps; the case stays as stored. Joliet names follow the
 // same rule, as some discs give them versions too.
 std::string DiscName(const uint8_t* Raw, size_t Length, bool Joliet) {
-  std::string Name = Joliet ? Utf8FromUcs2(Raw, Length)
-                            : std::string(reinterpret_cast<const char*>(Raw), Length);
+  std::string Name =
+      Joliet ? Utf8FromUcs2(Raw, Length) : std::string(reinterpret_cast<const char*>(Raw), Length);
   const size_t Semicolon = Name.rfind(';');
-  if (Semicolon != std::string::npos &&
-      std::all_of(Name.begin() + Semicolon + 1, Name.end(),
-                  [](char C) { return C >= '0' && C <= '9'; }))
+  if (Semicolon != std::string::npos && std::all_of(Name.begin() + Semicolon + 1, Name.end(),
+                                                    [](char C) { return C >= '0' && C <= '9'; }))
     Name.erase(Semicolon);
   if (!Name.empty() && Name.back() == '.') Name.pop_back();
   // A name is one level of a path, which cannot hold "/" or a zero byte.
@@ -405,7 +404,9 @@ bool IsJoliet(const uint8_t* Descriptor) {
 }
 
 // The data track a CUE sheet names: the BIN as written on the FILE line,
-// the track's mode and where its INDEX 01 lies in the BIN, in sectors.
+// the track's mode and where its INDEX 01 lies in the BIN, in sectors. The
+// disc's sectors are counted from there: a data CD has its data in the
+// first track, whose INDEX 01 is the disc's sector 0.
 struct TCueTrack {
   std::string File;
   std::string Mode;
@@ -415,8 +416,7 @@ struct TCueTrack {
 // The first word of Line, upper-cased, and the rest after it.
 std::string TakeWord(std::string* Line) {
   size_t Start = 0;
-  while (Start < Line->size() && std::isspace(static_cast<unsigned char>((*Line)[Start])))
-    ++Start;
+  while (Start < Line->size() && std::isspace(static_cast<unsigned char>((*Line)[Start]))) ++Start;
   size_t End = Start;
   while (End < Line->size() && !std::isspace(static_cast<unsigned char>((*Line)[End]))) ++End;
   std::string Word = Line->substr(Start, End - Start);
@@ -444,7 +444,8 @@ TSheetResult ParseCueSheet(const std::string& Text, TCueTrack* Track) {
   bool SawFile = false, SawTrack = false, Found = false;
   std::string File;
   TCueTrack Current;
-  size_t LineStart = 0;
+  const char ByteOrderMark[] = "\xEF\xBB\xBF";
+  size_t LineStart = Text.rfind(ByteOrderMark, 0) == 0 ? std::strlen(ByteOrderMark) : 0;
   while (LineStart < Text.size() && !Found) {
     size_t LineEnd = Text.find('\n', LineStart);
     if (LineEnd == std::string::npos) LineEnd = Text.size();
@@ -517,8 +518,8 @@ std::string DirectoryOf(const std::string& Path) {
 
 // The sectors of the BIN that the CUE sheet Text names, or null with the
 // reason.
-std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath,
-                                              const std::string& Text, std::string* Error) {
+std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath, const std::string& Text,
+                                              std::string* Error) {
   TCueTrack Track;
   switch (ParseCueSheet(Text, &Track)) {
     case TSheetResult::NotASheet:
@@ -531,7 +532,8 @@ std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath,
       break;
   }
   // The BIN is named relative to the sheet.
-  const std::string BinPath = Track.File[0] == '/' ? Track.File : DirectoryOf(SheetPath) + Track.File;
+  const std::string BinPath =
+      Track.File[0] == '/' ? Track.File : DirectoryOf(SheetPath) + Track.File;
   std::string OpenError;
   const int Fd = OpenRegularFile(BinPath, &OpenError);
   if (Fd < 0) {
@@ -542,11 +544,10 @@ std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath,
   const size_t DataOffset = Track.Mode == "MODE1/2048"   ? 0
                             : Track.Mode == "MODE1/2352" ? Mode1DataOffset
                                                          : Mode2DataOffset;
-  auto Sectors = std::make_shared<TRawSectors>(Fd, FrameSize, DataOffset,
-                                               Track.StartSector * FrameSize);
+  auto Sectors =
+      std::make_shared<TRawSectors>(Fd, FrameSize, DataOffset, Track.StartSector * FrameSize);
   uint8_t Descriptor[SectorSize];
-  if (Sectors->Read(uint64_t(FirstDescriptor) * SectorSize, Descriptor, SectorSize) !=
-          SectorSize ||
+  if (Sectors->Read(uint64_t(FirstDescriptor) * SectorSize, Descriptor, SectorSize) != SectorSize ||
       !HasStandardId(Descriptor)) {
     *Error = BinPath + ": No ISO-9660 volume in its data track";
     return nullptr;
@@ -565,8 +566,8 @@ std::shared_ptr<TSectorSource> OpenImageSectors(const std::string& Path, std::st
   fstat(Fd, &St);
 
   uint8_t Descriptor[SectorSize];
-  const ssize_t Got = ReadFileAt(Fd, uint64_t(FirstDescriptor) * SectorSize, Descriptor,
-                                 sizeof Descriptor);
+  const ssize_t Got =
+      ReadFileAt(Fd, uint64_t(FirstDescriptor) * SectorSize, Descriptor, sizeof Descriptor);
   if (Got < 0) {
     *Error = std::strerror(errno);
     close(Fd);
@@ -622,7 +623,8 @@ struct TDiscImageMedia::TDisc {
     const uint64_t Length = std::min<uint64_t>(Extent.Length, Limit);
     std::vector<uint8_t> Bytes;
     while (Bytes.size() < Length) {
-      const size_t Chunk = size_t(std::min<uint64_t>(Length - Bytes.size(), ChunkSectors * SectorSize));
+      const size_t Chunk =
+          size_t(std::min<uint64_t>(Length - Bytes.size(), ChunkSectors * SectorSize));
       const size_t Have = Bytes.size();
       Bytes.resize(Have + Chunk);
       const size_t Got =
@@ -666,49 +668,49 @@ struct TDiscImageMedia::TDisc {
     std::vector<TDiscEntry> Entries;
     std::vector<uint32_t> Listed;  // subdirectories so far
     bool Continuing = false;       // the last entry is a file with more extents
-    ForEachRecord(ReadExtent(Dir.Extent, MaxDirectoryLength), [&](const uint8_t* Record,
-                                                                   size_t Length) {
-      if (IsSelfOrParent(Record, 0) || IsSelfOrParent(Record, 1)) return;
-      const uint8_t Flags = Record[FlagsOffset];
-      const size_t NameLength = Record[NameLengthOffset];
-      const TExtent Extent{ReadLittle32(Record + ExtentOffset),
-                           ReadLittle32(Record + DataLengthOffset)};
-      std::string Name = DiscName(Record + NameOffset, NameLength, Joliet);
+    ForEachRecord(
+        ReadExtent(Dir.Extent, MaxDirectoryLength), [&](const uint8_t* Record, size_t Length) {
+          if (IsSelfOrParent(Record, 0) || IsSelfOrParent(Record, 1)) return;
+          const uint8_t Flags = Record[FlagsOffset];
+          const size_t NameLength = Record[NameLengthOffset];
+          const TExtent Extent{ReadLittle32(Record + ExtentOffset),
+                               ReadLittle32(Record + DataLengthOffset)};
+          std::string Name = DiscName(Record + NameOffset, NameLength, Joliet);
 
-      // A file larger than one extent allows is recorded as records of one
-      // name, all but the last flagged multi-extent.
-      if (Continuing && !(Flags & ISO_DIRECTORY) && Entries.back().Entry.Name == Name) {
-        TDiscEntry& File = Entries.back();
-        if (File.Extents.size() < MaxExtents) {
-          File.Extents.push_back(Extent);
-          File.Entry.Size += Extent.Length;
-        }
-        Continuing = (Flags & ISO_MULTIEXTENT) != 0;
-        return;
-      }
-      Continuing = false;
-      if (Name.empty() || Name == "." || Name == "..") return;
+          // A file larger than one extent allows is recorded as records of one
+          // name, all but the last flagged multi-extent.
+          if (Continuing && !(Flags & ISO_DIRECTORY) && Entries.back().Entry.Name == Name) {
+            TDiscEntry& File = Entries.back();
+            if (File.Extents.size() < MaxExtents) {
+              File.Extents.push_back(Extent);
+              File.Entry.Size += Extent.Length;
+            }
+            Continuing = (Flags & ISO_MULTIEXTENT) != 0;
+            return;
+          }
+          Continuing = false;
+          if (Name.empty() || Name == "." || Name == "..") return;
 
-      TDiscEntry Entry;
-      Entry.Entry.Name = std::move(Name);
-      Entry.Entry.Hidden = (Flags & ISO_EXISTENCE) != 0;
-      Entry.Extents.push_back(Extent);
-      if (Flags & ISO_DIRECTORY) {
-        if (IsSubdirectory(Dir, Extent, Listed)) {
-          Entry.Entry.Kind = TEntryKind::Directory;
-          Listed.push_back(Extent.Lsn);
-        }
-      } else if ((Flags & ISO_ASSOCIATED) || Record[UnitSizeOffset] ||
-                 Record[InterleaveGapOffset] || IsXaForm2(Record, Length, NameLength)) {
-        // Associated files (resource forks) and interleaved or form 2 files
-        // are no plain files; they stay Other.
-      } else {
-        Entry.Entry.Kind = TEntryKind::File;
-        Entry.Entry.Size = Extent.Length;
-        Continuing = (Flags & ISO_MULTIEXTENT) != 0;
-      }
-      Entries.push_back(std::move(Entry));
-    });
+          TDiscEntry Entry;
+          Entry.Entry.Name = std::move(Name);
+          Entry.Entry.Hidden = (Flags & ISO_EXISTENCE) != 0;
+          Entry.Extents.push_back(Extent);
+          if (Flags & ISO_DIRECTORY) {
+            if (IsSubdirectory(Dir, Extent, Listed)) {
+              Entry.Entry.Kind = TEntryKind::Directory;
+              Listed.push_back(Extent.Lsn);
+            }
+          } else if ((Flags & ISO_ASSOCIATED) || Record[UnitSizeOffset] ||
+                     Record[InterleaveGapOffset] || IsXaForm2(Record, Length, NameLength)) {
+            // Associated files (resource forks) and interleaved or form 2 files
+            // are no plain files; they stay Other.
+          } else {
+            Entry.Entry.Kind = TEntryKind::File;
+            Entry.Entry.Size = Extent.Length;
+            Continuing = (Flags & ISO_MULTIEXTENT) != 0;
+          }
+          Entries.push_back(std::move(Entry));
+        });
     return Entries;
   }
 
@@ -842,8 +844,8 @@ std::unique_ptr<TSourceFile> TDiscImageMedia::OpenFile(const std::string& Path,
       return nullptr;
     }
     if (Entry->Entry.Kind != TEntryKind::File) {
-      *Error = Entry->Entry.Kind == TEntryKind::Directory ? std::strerror(EISDIR)
-                                                          : "Not a regular file";
+      *Error =
+          Entry->Entry.Kind == TEntryKind::Directory ? std::strerror(EISDIR) : "Not a regular file";
       return nullptr;
     }
     return std::make_unique<TDiscFile>(Disc->Sectors, Entry->Extents, Entry->Entry.Size);

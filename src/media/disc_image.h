@@ -29,13 +29,11 @@ class TDiscImageMedia : public TSourceMedia {
   // Opens the image that the regular file Source is, or that it names when
   // it is a CUE sheet. Returns null, with the reason in *Error, when the
   // file is no disc image or cannot be read at all.
-  static std::unique_ptr<TDiscImageMedia> Open(const std::string& Source,
-                                               std::string* Error);
+  static std::unique_ptr<TDiscImageMedia> Open(const std::string& Source, std::string* Error);
   ~TDiscImageMedia() override;
 
   std::vector<TDirEntry> ListDirectory(const std::string& Dir) override;
-  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path,
-                                        std::string* Error) override;
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, std::string* Error) override;
   bool LookupFile(const std::string& Path, TDirEntry* Entry) override;
 
  private:
