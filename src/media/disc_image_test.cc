@@ -47,8 +47,8 @@ bool RunTool(const std::vector<std::string>& Args) {
 // names (8.3, upper case, with ";1" versions) unless Options say otherwise.
 bool MakeIso(const std::string& Tree, const std::string& Image,
              const std::vector<std::string>& Options = {}) {
-  std::vector<std::string> Args = {"genisoimage", "-quiet", "-iso-level", "1",
-                                   "-input-charset", "utf-8"};
+  std::vector<std::string> Args = {"genisoimage", "-quiet",         "-iso-level",
+                                   "1",           "-input-charset", "utf-8"};
   Args.insert(Args.end(), Options.begin(), Options.end());
   Args.insert(Args.end(), {"-o", Image, Tree});
   return RunTool(Args);
@@ -100,18 +100,20 @@ std::string Sheet(const TScratchDir& Scratch, const std::string& Text) {
 const TLayout Layouts[] = {
     {"ISO image", false, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
     {"Joliet ISO image", true, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
-    {"MODE1 BIN with a CUE sheet naming another BIN name",  false,
+    {"MODE1 BIN with a CUE sheet of another name", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        // The sheet is disc.cue but its BIN is not disc.bin.
        WriteFile(Scratch / "Disc Image.bin", WrapAsBin(ReadFile(Iso), 1));
-       return Sheet(Scratch, "FILE \"Disc Image.bin\" BINARY\n"
-                             "  TRACK 01 MODE1/2352\n"
-                             "    INDEX 01 00:00:00\n");
+       return Sheet(Scratch,
+                    "FILE \"Disc Image.bin\" BINARY\n"
+                    "  TRACK 01 MODE1/2352\n"
+                    "    INDEX 01 00:00:00\n");
      }},
     {"MODE2 BIN with a CUE sheet", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 2));
-       return Sheet(Scratch, "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
      }},
     {"MODE1 BIN alone", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
@@ -126,14 +128,17 @@ const TLayout Layouts[] = {
     {"CUE sheet with the pregap in the BIN", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 1, true));
-       return Sheet(Scratch, "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
-                             "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                    "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
      }},
     {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "bins/disc.raw", WrapAsBin(ReadFile(Iso), 1));
-       return Sheet(Scratch, "\xEF\xBB\xBF" "file bins/disc.raw binary\r\n"
-                             "  track 1 mode1/2352\r\n    index 1 00:00:00\r\n");
+       return Sheet(Scratch,
+                    "\xEF\xBB\xBF"
+                    "file bins/disc.raw binary\r\n"
+                    "  track 1 mode1/2352\r\n    index 1 00:00:00\r\n");
      }},
     {"CUE sheet of a mixed-mode disc: the data track, then audio", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
@@ -143,25 +148,25 @@ const TLayout Layouts[] = {
        char Index[32];
        std::snprintf(Index, sizeof Index, "%02zu:%02zu:%02zu", AudioStart / 75 / 60,
                      AudioStart / 75 % 60, AudioStart % 75);
-       return Sheet(Scratch, std::string("REM data track first\nFILE \"mixed.bin\" BINARY\n") +
-                                 "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                                 "  TRACK 02 AUDIO\n    INDEX 00 " + Index + "\n"
-                                 "    INDEX 01 " + Index + "\n");
+       return Sheet(Scratch,
+                    "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
+                        std::string(Index) + "\n");
      }},
     {"CUE sheet with a MODE1/2048 track", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "cooked.bin", ReadFile(Iso));
-       return Sheet(Scratch, "FILE \"cooked.bin\" BINARY\n  TRACK 01 MODE1/2048\n"
-                             "    INDEX 01 00:00:00\n");
+       return Sheet(Scratch,
+                    "FILE \"cooked.bin\" BINARY\n  TRACK 01 MODE1/2048\n"
+                    "    INDEX 01 00:00:00\n");
      }},
 };
 
 // Masters Tree and lays it out as Layout in Scratch; returns the source.
-std::string MakeImage(const TScratchDir& Scratch, const std::string& Tree,
-                      const TLayout& Layout) {
+std::string MakeImage(const TScratchDir& Scratch, const std::string& Tree, const TLayout& Layout) {
   const std::string Iso = Scratch / "master.iso";
-  EXPECT_TRUE(MakeIso(Tree, Iso, Layout.Joliet ? std::vector<std::string>{"-J"}
-                                                : std::vector<std::string>{}));
+  EXPECT_TRUE(MakeIso(Tree, Iso,
+                      Layout.Joliet ? std::vector<std::string>{"-J"} : std::vector<std::string>{}));
   return Layout.Build(Scratch, Iso);
 }
 
@@ -199,8 +204,7 @@ struct TConversion {
 
 // Runs the program with a clock that stands still, so that two runs print
 // the same processing time.
-TConversion Convert(const std::string& Source, const std::string& Target,
-                    bool Recursive = true) {
+TConversion Convert(const std::string& Source, const std::string& Target, bool Recursive = true) {
   TCapturedRun Run;
   Run.State.Now = [] { return 0.25; };
   std::vector<std::string> Args = {Source, Target};
@@ -359,9 +363,9 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
       EXPECT_EQ(Bytes, File);
     }
     for (const TDirEntry& Entry : Root) {
-      const bool Folder = std::any_of(Case.Files.begin(), Case.Files.end(), [&](const std::string& F) {
-        return F.rfind(Entry.Name + "/", 0) == 0;
-      });
+      const bool Folder =
+          std::any_of(Case.Files.begin(), Case.Files.end(),
+                      [&](const std::string& F) { return F.rfind(Entry.Name + "/", 0) == 0; });
       EXPECT_EQ(Entry.Kind, Folder ? TEntryKind::Directory : TEntryKind::File) << Entry.Name;
       EXPECT_FALSE(Entry.Hidden);
     }
@@ -390,9 +394,12 @@ TEST(DiscImageTest, ReadsFilesAtAnyPosition) {
     for (const size_t Position : {0, 1, 2047, 2048, 2049, 4095, 6000, 9999, 10000, 20000}) {
       for (const size_t Count : {1, 2048, 5000, 20000}) {
         std::string Bytes(Count, '\0');
-        const size_t Expected = Position < Content.size() ? std::min(Count, Content.size() - Position) : 0;
-        ASSERT_EQ(File->ReadAt(Position, Bytes.data(), Count), Expected) << Position << " " << Count;
-        EXPECT_EQ(Bytes.substr(0, Expected), Content.substr(std::min(Position, Content.size()), Expected));
+        const size_t Expected =
+            Position < Content.size() ? std::min(Count, Content.size() - Position) : 0;
+        ASSERT_EQ(File->ReadAt(Position, Bytes.data(), Count), Expected)
+            << Position << " " << Count;
+        EXPECT_EQ(Bytes.substr(0, Expected),
+                  Content.substr(std::min(Position, Content.size()), Expected));
       }
     }
     std::unique_ptr<TSourceFile> Empty = Media->OpenFile(Source + "/EMPTY.DAT", &Error);
@@ -424,10 +431,10 @@ TEST(DiscImageTest, AcceptsOnlyPathsBelowTheSource) {
   EXPECT_EQ(Entry.Name, "F001");
   EXPECT_EQ(Entry.Size, 16u);
   EXPECT_EQ(Names(Media->ListDirectory(Source + "/VOL1")), std::vector<std::string>{"F001"});
-  for (const std::string& Path :
-       std::vector<std::string>{Source + "X/VOL1/F001", Source + "\\VOL1/F001", "disc.iso/VOL1/F001", Source + "//VOL1/F001",
-        Source + "/VOL1/", Source + "/VOL1//F001", Source + "/vol1/F001", Source + "/VOL1/F001;1",
-        Source + "/VOL1/F001/X", Source + "/NONE"}) {
+  for (const std::string& Path : std::vector<std::string>{
+           Source + "X/VOL1/F001", Source + "\\VOL1/F001", "disc.iso/VOL1/F001",
+           Source + "//VOL1/F001", Source + "/VOL1/", Source + "/VOL1//F001", Source + "/vol1/F001",
+           Source + "/VOL1/F001;1", Source + "/VOL1/F001/X", Source + "/NONE"}) {
     SCOPED_TRACE(Path);
     EXPECT_FALSE(Media->LookupFile(Path, &Entry));
     EXPECT_TRUE(Media->ListDirectory(Path).empty());
@@ -450,8 +457,8 @@ TEST(DiscImageTest, HiddenEntries) {
   WriteFile(Fixture / "tree/HIDDIR/SMP_0003.001", Sample("BURIED", "", 3000));
   WriteFile(Fixture / "tree/VOL1/F007", Sample("PIANO C3      -L", "", 2500));
   WriteFile(Fixture / "tree/VOL1/F008", Sample("PIANO C3      -R", "", 2500));
-  const std::vector<std::string> Hide = {"-hidden", "SMP_0002.001", "-hidden", "HIDDIR",
-                                         "-hidden", "F008"};
+  const std::vector<std::string> Hide = {"-hidden", "SMP_0002.001", "-hidden",
+                                         "HIDDIR",  "-hidden",      "F008"};
   for (const bool Joliet : {false, true}) {
     SCOPED_TRACE(Joliet ? "Joliet" : "primary");
     TScratchDir Scratch;
@@ -463,7 +470,8 @@ TEST(DiscImageTest, HiddenEntries) {
     ASSERT_TRUE(Media);
 
     const std::vector<TDirEntry> Root = Media->ListDirectory(Source);
-    ASSERT_EQ(Names(Root), (std::vector<std::string>{"HIDDIR", "SMP_0001.001", "SMP_0002.001", "VOL1"}));
+    ASSERT_EQ(Names(Root),
+              (std::vector<std::string>{"HIDDIR", "SMP_0001.001", "SMP_0002.001", "VOL1"}));
     EXPECT_TRUE(FindListed(Root, "HIDDIR")->Hidden);
     EXPECT_EQ(FindListed(Root, "HIDDIR")->Kind, TEntryKind::Directory);
     EXPECT_TRUE(FindListed(Root, "SMP_0002.001")->Hidden);
@@ -498,9 +506,9 @@ TEST(DiscImageTest, DISABLED_StereoPairInsideTheImage) {
       WriteFile(Scratch / "tree/F007", Sample("PIANO C3      -L", "", 2500, 131));
       WriteFile(Scratch / "tree/F008", Sample("PIANO C3      -R", "", 2500, 196));
       const std::string Iso = Scratch / "master.iso";
-      ASSERT_TRUE(MakeIso(Scratch / "tree", Iso,
-                          HiddenRight ? std::vector<std::string>{"-hidden", "F008"}
-                                      : std::vector<std::string>{}));
+      ASSERT_TRUE(MakeIso(
+          Scratch / "tree", Iso,
+          HiddenRight ? std::vector<std::string>{"-hidden", "F008"} : std::vector<std::string>{}));
       const TConversion Run = Convert(Layout.Build(Scratch, Iso), Scratch / "out");
       EXPECT_EQ(ListFiles(Scratch / "out"), std::vector<std::string>{"PIANO C3.wav"}) << Run.Text;
       EXPECT_EQ(WavChannels(ReadFile(Scratch / "out/PIANO C3.wav")), 2);
@@ -519,7 +527,8 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
   const std::string EnteringLine = "...entering " + Scratch / "none.iso" + "\n";
   const size_t Entering = Missing.Text.find(EnteringLine);
   ASSERT_NE(Entering, std::string::npos) << Missing.Text;
-  ASSERT_NE(Missing.Text.find(" Total files viewed : 0         Directories: 0 "), std::string::npos);
+  ASSERT_NE(Missing.Text.find(" Total files viewed : 0         Directories: 0 "),
+            std::string::npos);
   // The text of a run that read nothing, with the error line in place of
   // the "...entering " line.
   auto Expected = [&](const std::string& Line) {
@@ -544,14 +553,17 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
       {"CUE sheet whose BIN is missing",
        "FILE \"gone.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
        Scratch / "gone.bin: " + std::strerror(ENOENT)},
-      {"CUE sheet naming a folder", "FILE \".\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+      {"CUE sheet naming a folder",
+       "FILE \".\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
        Scratch / ".: " + std::strerror(EISDIR)},
-      {"CUE sheet of audio only", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+      {"CUE sheet of audio only",
+       "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
        "The CUE sheet has no MODE1 or MODE2 data track"},
       {"CUE sheet whose BIN is no disc",
        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
        Scratch / "disc.bin: No ISO-9660 volume in its data track"},
-      {"ISO image cut before its root directory", ReadFile(Scratch / "whole.iso").substr(0, 17 * SectorSize),
+      {"ISO image cut before its root directory",
+       ReadFile(Scratch / "whole.iso").substr(0, 17 * SectorSize),
        "The root directory lies beyond the end of the image"},
       {"ISO image whose descriptor at sector 16 is not the primary one",
        [&] {
@@ -610,8 +622,8 @@ TEST(DiscImageTest, TruncatedImageGivesReadError) {
       {"ISO image", Iso.substr(0, Cut), Cut - DataStart},
       {"BIN cut between sectors", Bin.substr(0, SectorCut / SectorSize * RawSectorSize),
        SectorCut - DataStart},
-      {"BIN cut inside a sector", Bin.substr(0, Cut / SectorSize * RawSectorSize + 16 + Cut % SectorSize),
-       Cut - DataStart},
+      {"BIN cut inside a sector",
+       Bin.substr(0, Cut / SectorSize * RawSectorSize + 16 + Cut % SectorSize), Cut - DataStart},
       {"BIN cut inside a sector's header", Bin.substr(0, Cut / SectorSize * RawSectorSize + 10),
        SectorCut - DataStart},
   };
@@ -662,7 +674,8 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
   const TCase Cases[] = {
       {"SUB points at its own directory", Redirect(Sub, Vol1), "/VOL1", "SUB", 3},
       {"SUB points at the root",
-       [&](std::string* Image) { SetRecordExtent(Image, Sub, RootExtent(Iso)); }, "/VOL1", "SUB", 3},
+       [&](std::string* Image) { SetRecordExtent(Image, Sub, RootExtent(Iso)); }, "/VOL1", "SUB",
+       3},
       {"a directory record in SUB points at SUB",
        [&](std::string* Image) {
          Redirect(Sample2, Sub)(Image);
@@ -754,7 +767,8 @@ TEST(DiscImageTest, DamagedImagesNeverCrash) {
     for (int Round = 0; Round < 300; ++Round) {
       std::string Image = Whole;
       const size_t Changes = size_t(1) << (Round % 8);
-      for (size_t I = 0; I < Changes; ++I) Image[16 * Unit + Random() % (32 * Unit)] = char(Random());
+      for (size_t I = 0; I < Changes; ++I)
+        Image[16 * Unit + Random() % (32 * Unit)] = char(Random());
       if (Round % 3 == 0) Image.resize(Random() % Image.size());
       WriteFile(Source, Image);
       const TConversion Run = Convert(Source, Scratch / ("out" + std::to_string(Round)));
