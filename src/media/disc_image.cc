@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -657,60 +658,60 @@ struct TDiscImageMedia::TDisc {
   // over and over; so a subdirectory must be new on the path, not named
   // earlier in the same listing, and must name Dir as its parent.
   bool IsSubdirectory(const TDirectory& Dir, const TExtent& Extent,
-                      const std::vector<uint32_t>& Listed) {
+                      const std::set<uint32_t>& Listed) {
     if (Dir.Path.size() > MaxDepth) return false;
     if (std::find(Dir.Path.begin(), Dir.Path.end(), Extent.Lsn) != Dir.Path.end()) return false;
-    if (std::find(Listed.begin(), Listed.end(), Extent.Lsn) != Listed.end()) return false;
+    if (Listed.count(Extent.Lsn) != 0) return false;
     return ParentRecord(Extent.Lsn) == Dir.Extent.Lsn;
   }
 
   std::vector<TDiscEntry> ReadDirectory(const TDirectory& Dir) {
     std::vector<TDiscEntry> Entries;
-    std::vector<uint32_t> Listed;  // subdirectories so far
-    bool Continuing = false;       // the last entry is a file with more extents
-    ForEachRecord(
-        ReadExtent(Dir.Extent, MaxDirectoryLength), [&](const uint8_t* Record, size_t Length) {
-          if (IsSelfOrParent(Record, 0) || IsSelfOrParent(Record, 1)) return;
-          const uint8_t Flags = Record[FlagsOffset];
-          const size_t NameLength = Record[NameLengthOffset];
-          const TExtent Extent{ReadLittle32(Record + ExtentOffset),
-                               ReadLittle32(Record + DataLengthOffset)};
-          std::string Name = DiscName(Record + NameOffset, NameLength, Joliet);
+    std::set<uint32_t> Listed;  // subdirectories so far
+    bool Continuing = false;    // the last entry is a file with more extents
+    const std::vector<uint8_t> Records = ReadExtent(Dir.Extent, MaxDirectoryLength);
+    ForEachRecord(Records, [&](const uint8_t* Record, size_t Length) {
+      if (IsSelfOrParent(Record, 0) || IsSelfOrParent(Record, 1)) return;
+      const uint8_t Flags = Record[FlagsOffset];
+      const size_t NameLength = Record[NameLengthOffset];
+      const TExtent Extent{ReadLittle32(Record + ExtentOffset),
+                           ReadLittle32(Record + DataLengthOffset)};
+      std::string Name = DiscName(Record + NameOffset, NameLength, Joliet);
 
-          // A file larger than one extent allows is recorded as records of one
-          // name, all but the last flagged multi-extent.
-          if (Continuing && !(Flags & ISO_DIRECTORY) && Entries.back().Entry.Name == Name) {
-            TDiscEntry& File = Entries.back();
-            if (File.Extents.size() < MaxExtents) {
-              File.Extents.push_back(Extent);
-              File.Entry.Size += Extent.Length;
-            }
-            Continuing = (Flags & ISO_MULTIEXTENT) != 0;
-            return;
-          }
-          Continuing = false;
-          if (Name.empty() || Name == "." || Name == "..") return;
+      // A file larger than one extent allows is recorded as records of one
+      // name, all but the last flagged multi-extent.
+      if (Continuing && !(Flags & ISO_DIRECTORY) && Entries.back().Entry.Name == Name) {
+        TDiscEntry& File = Entries.back();
+        if (File.Extents.size() < MaxExtents) {
+          File.Extents.push_back(Extent);
+          File.Entry.Size += Extent.Length;
+        }
+        Continuing = (Flags & ISO_MULTIEXTENT) != 0;
+        return;
+      }
+      Continuing = false;
+      if (Name.empty() || Name == "." || Name == "..") return;
 
-          TDiscEntry Entry;
-          Entry.Entry.Name = std::move(Name);
-          Entry.Entry.Hidden = (Flags & ISO_EXISTENCE) != 0;
-          Entry.Extents.push_back(Extent);
-          if (Flags & ISO_DIRECTORY) {
-            if (IsSubdirectory(Dir, Extent, Listed)) {
-              Entry.Entry.Kind = TEntryKind::Directory;
-              Listed.push_back(Extent.Lsn);
-            }
-          } else if ((Flags & ISO_ASSOCIATED) || Record[UnitSizeOffset] ||
-                     Record[InterleaveGapOffset] || IsXaForm2(Record, Length, NameLength)) {
-            // Associated files (resource forks) and interleaved or form 2 files
-            // are no plain files; they stay Other.
-          } else {
-            Entry.Entry.Kind = TEntryKind::File;
-            Entry.Entry.Size = Extent.Length;
-            Continuing = (Flags & ISO_MULTIEXTENT) != 0;
-          }
-          Entries.push_back(std::move(Entry));
-        });
+      TDiscEntry Entry;
+      Entry.Entry.Name = std::move(Name);
+      Entry.Entry.Hidden = (Flags & ISO_EXISTENCE) != 0;
+      Entry.Extents.push_back(Extent);
+      if (Flags & ISO_DIRECTORY) {
+        if (IsSubdirectory(Dir, Extent, Listed)) {
+          Entry.Entry.Kind = TEntryKind::Directory;
+          Listed.insert(Extent.Lsn);
+        }
+      } else if ((Flags & ISO_ASSOCIATED) || Record[UnitSizeOffset] ||
+                 Record[InterleaveGapOffset] || IsXaForm2(Record, Length, NameLength)) {
+        // Associated files (resource forks) and interleaved or form 2 files
+        // are no plain files; they stay Other.
+      } else {
+        Entry.Entry.Kind = TEntryKind::File;
+        Entry.Entry.Size = Extent.Length;
+        Continuing = (Flags & ISO_MULTIEXTENT) != 0;
+      }
+      Entries.push_back(std::move(Entry));
+    });
     return Entries;
   }
 
