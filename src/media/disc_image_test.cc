@@ -202,14 +202,12 @@ struct TConversion {
   int Status = -1;
 };
 
-// Runs the program with a clock that stands still, so that two runs print
-// the same processing time.
-TConversion Convert(const std::string& Source, const std::string& Target, bool Recursive = true) {
+// Runs the program in recursive mode with a clock that stands still, so
+// that two runs print the same processing time.
+TConversion Convert(const std::string& Source, const std::string& Target) {
   TCapturedRun Run;
   Run.State.Now = [] { return 0.25; };
-  std::vector<std::string> Args = {Source, Target};
-  if (Recursive) Args.push_back("-r");
-  Run.Program(Args);
+  Run.Program({Source, Target, "-r"});
   return {Run.Text(), Run.Status};
 }
 
