@@ -27,9 +27,9 @@ need_packages() {
 }
 
 # Packages the program itself needs to build.
-BUILD_PACKAGES=(g++ cmake make pkg-config)
+BUILD_PACKAGES=(g++ cmake make pkg-config libcdio-dev libiso9660-dev)
 # Packages the test suite needs on top.
-TEST_PACKAGES=(libgtest-dev libsndfile1-dev)
+TEST_PACKAGES=(libgtest-dev libsndfile1-dev genisoimage)
 
 # configure_and_build ON|OFF: the tests are built when ON.
 configure_and_build() {

@@ -52,8 +52,9 @@ class TSourceMedia {
   virtual bool LookupFile(const std::string& Path, TDirEntry* Entry) = 0;
 };
 
-// The media behind a source argument: the folder it names. Returns null,
-// with the reason in *Error, when the source cannot be read at all.
+// The media behind a source argument: the disc image when it is a regular
+// file, otherwise the folder it names. Returns null, with the reason in
+// *Error, when the source cannot be read at all.
 std::unique_ptr<TSourceMedia> OpenSourceMedia(const std::string& Source,
                                               std::string* Error);
 

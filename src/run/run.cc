@@ -180,6 +180,13 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
   State.BaseTargetDir = State.TargetDir;
   std::string Error;
   if (!State.Media) State.Media = OpenSourceMedia(State.SourceDir, &Error);
+  if (!State.Media) {
+    // Nothing of the source can be read: no walk, and a summary of zeros.
+    *State.Out << "ERROR reading disc: " << State.SourceDir << ": " << Error << '\n';
+    State.StartTime = State.EndTime = State.Now();
+    PrintSummary(State);
+    return;
+  }
   RunTimed(State);
   PrintSummary(State);
 }

@@ -1,0 +1,47 @@
+// A CD image as the source media: an ISO-9660 image, a raw BIN of
+// 2352-byte sectors, or the CUE sheet of one.
+//
+// The disc is read where it lies: listings come from the directory records
+// in the image, and a file's bytes are read from the image at the file's
+// sectors, so nothing is extracted and the image is never loaded whole.
+// Nothing the image holds is trusted: every length and position read from
+// it is checked, and a damaged image gives short listings and short reads,
+// never a crash or an endless walk.
+#ifndef TOLVANE_MEDIA_DISC_IMAGE_H_
+#define TOLVANE_MEDIA_DISC_IMAGE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/media.h"
+
+// Paths are the source argument exactly as given, then "/" and one name
+// per level inside the disc; any other path is not on the disc.
+//
+// Names are those the disc stores: the Joliet names where the disc has a
+// Joliet tree, otherwise the primary names without their ";1" version and
+// without a trailing ".", in the case they are stored in. Entries come in
+// the order of the directory records, which the disc keeps sorted. An entry
+// with the hidden (existence) flag is listed as Hidden.
+class TDiscImageMedia : public TSourceMedia {
+ public:
+  // Opens the image that the regular file Source is, or that it names when
+  // it is a CUE sheet. Returns null, with the reason in *Error, when the
+  // file is no disc image or cannot be read at all.
+  static std::unique_ptr<TDiscImageMedia> Open(const std::string& Source, std::string* Error);
+  ~TDiscImageMedia() override;
+
+  std::vector<TDirEntry> ListDirectory(const std::string& Dir) override;
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, std::string* Error) override;
+  bool LookupFile(const std::string& Path, TDirEntry* Entry) override;
+
+ private:
+  struct TDisc;  // the open image and what has been read of its tree
+
+  explicit TDiscImageMedia(std::unique_ptr<TDisc> Disc);
+
+  std::unique_ptr<TDisc> Disc;
+};
+
+#endif  // TOLVANE_MEDIA_DISC_IMAGE_H_

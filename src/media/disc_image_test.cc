@@ -1,0 +1,780 @@
+#include "media/disc_image.h"
+
+#include <cdio/sector.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "sample/synth.h"
+#include "testing.h"
+
+namespace {
+
+constexpr size_t SectorSize = 2048;
+constexpr size_t RawSectorSize = CDIO_CD_FRAMESIZE_RAW;
+
+// Runs a tool of the system with its arguments, its output dropped; true
+// when it exits with status 0.
+bool RunTool(const std::vector<std::string>& Args) {
+  std::vector<char*> Argv;
+  for (const std::string& Arg : Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
+  Argv.push_back(nullptr);
+  const pid_t Child = fork();
+  if (Child < 0) return false;
+  if (Child == 0) {
+    const int Null = open("/dev/null", O_WRONLY);
+    dup2(Null, STDOUT_FILENO);
+    dup2(Null, STDERR_FILENO);
+    execvp(Argv[0], Argv.data());
+    _exit(127);
+  }
+  int Status = 0;
+  while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+// Masters the folder Tree into an ISO-9660 image with genisoimage: level 1
+// names (8.3, upper case, with ";1" versions) unless Options say otherwise.
+bool MakeIso(const std::string& Tree, const std::string& Image,
+             const std::vector<std::string>& Options = {}) {
+  std::vector<std::string> Args = {"genisoimage", "-quiet",         "-iso-level",
+                                   "1",           "-input-charset", "utf-8"};
+  Args.insert(Args.end(), Options.begin(), Options.end());
+  Args.insert(Args.end(), {"-o", Image, Tree});
+  return RunTool(Args);
+}
+
+// A raw BIN of the sectors of Iso. Each 2048-byte sector becomes a
+// 2352-byte raw sector: the sync pattern, a header with the sector's
+// address (minutes, seconds and frames in BCD, counted from the start of
+// the two-second pregap) and its mode, in mode 2 the subheader of a form 1
+// data sector, then the user data. EDC and ECC stay zero: nothing reads
+// them. With Pregap, the two seconds of pregap come first as empty sectors.
+std::string WrapAsBin(const std::string& Iso, int Mode, bool Pregap = false) {
+  std::string Bin(Pregap ? CDIO_PREGAP_SECTORS * RawSectorSize : 0, '\0');
+  for (size_t Sector = 0; Sector * SectorSize < Iso.size(); ++Sector) {
+    std::string Raw(RawSectorSize, '\0');
+    std::copy(CDIO_SECTOR_SYNC_HEADER, CDIO_SECTOR_SYNC_HEADER + CDIO_CD_SYNC_SIZE, Raw.begin());
+    msf_t Address;
+    cdio_lsn_to_msf(lsn_t(Sector), &Address);
+    Raw[12] = char(Address.m);
+    Raw[13] = char(Address.s);
+    Raw[14] = char(Address.f);
+    Raw[15] = char(Mode);
+    size_t Data = 16;
+    if (Mode == 2) {
+      const char SubHeader[] = {0, 0, 8, 0, 0, 0, 8, 0};  // data, form 1
+      Raw.replace(16, sizeof SubHeader, SubHeader, sizeof SubHeader);
+      Data = 24;
+    }
+    const std::string User = Iso.substr(Sector * SectorSize, SectorSize);
+    Raw.replace(Data, User.size(), User);
+    Bin += Raw;
+  }
+  return Bin;
+}
+
+// The ways a disc comes as a file: each writes the image files for the
+// ISO image at Iso into Scratch and returns the path to give as source.
+struct TLayout {
+  const char* Label;
+  bool Joliet;  // mastered with a Joliet tree
+  std::string (*Build)(const TScratchDir& Scratch, const std::string& Iso);
+};
+
+std::string Sheet(const TScratchDir& Scratch, const std::string& Text) {
+  WriteFile(Scratch / "disc.cue", Text);
+  return Scratch / "disc.cue";
+}
+
+const TLayout Layouts[] = {
+    {"ISO image", false, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"Joliet ISO image", true, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"MODE1 BIN with a CUE sheet of another name", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       // The sheet is disc.cue but its BIN is not disc.bin.
+       WriteFile(Scratch / "Disc Image.bin", WrapAsBin(ReadFile(Iso), 1));
+       return Sheet(Scratch,
+                    "FILE \"Disc Image.bin\" BINARY\n"
+                    "  TRACK 01 MODE1/2352\n"
+                    "    INDEX 01 00:00:00\n");
+     }},
+    {"MODE2 BIN with a CUE sheet", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 2));
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+     }},
+    {"MODE1 BIN alone", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "alone.bin", WrapAsBin(ReadFile(Iso), 1));
+       return Scratch / "alone.bin";
+     }},
+    {"MODE2 BIN alone with its pregap", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "alone.img", WrapAsBin(ReadFile(Iso), 2, true));
+       return Scratch / "alone.img";
+     }},
+    {"CUE sheet with the pregap in the BIN", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 1, true));
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                    "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
+     }},
+    {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "bins/disc.raw", WrapAsBin(ReadFile(Iso), 1));
+       return Sheet(Scratch,
+                    "\xEF\xBB\xBF"
+                    "file bins/disc.raw binary\r\n"
+                    "  track 1 mode1/2352\r\n    index 1 00:00:00\r\n");
+     }},
+    {"CUE sheet of a mixed-mode disc: the data track, then audio", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       const std::string Data = WrapAsBin(ReadFile(Iso), 1);
+       WriteFile(Scratch / "mixed.bin", Data + std::string(RawSectorSize * 300, '\x55'));
+       const size_t AudioStart = Data.size() / RawSectorSize;
+       char Index[32];
+       std::snprintf(Index, sizeof Index, "%02zu:%02zu:%02zu", AudioStart / 75 / 60,
+                     AudioStart / 75 % 60, AudioStart % 75);
+       return Sheet(Scratch,
+                    "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                    "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
+                        std::string(Index) + "\n");
+     }},
+    {"CUE sheet with a MODE1/2048 track", false,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "cooked.bin", ReadFile(Iso));
+       return Sheet(Scratch,
+                    "FILE \"cooked.bin\" BINARY\n  TRACK 01 MODE1/2048\n"
+                    "    INDEX 01 00:00:00\n");
+     }},
+};
+
+// Masters Tree and lays it out as Layout in Scratch; returns the source.
+std::string MakeImage(const TScratchDir& Scratch, const std::string& Tree, const TLayout& Layout) {
+  const std::string Iso = Scratch / "master.iso";
+  EXPECT_TRUE(MakeIso(Tree, Iso,
+                      Layout.Joliet ? std::vector<std::string>{"-J"} : std::vector<std::string>{}));
+  return Layout.Build(Scratch, Iso);
+}
+
+std::string Sample(const std::string& Name, const std::string& Folder, size_t Count,
+                   double Frequency = 440, uint8_t LoopFlag = 0) {
+  TSynthSample Synth;
+  Synth.SampleName = Name;
+  Synth.FolderName = Folder;
+  Synth.Samples = SineTone(Frequency, Synth.SampleRate, Count);
+  Synth.LoopFlag = LoopFlag;
+  Synth.LoopStart = 100;
+  Synth.LoopLength = uint32_t(Count / 2);
+  return BuildSampleFile(Synth);
+}
+
+// A small sampler disc in a folder: a sample and a file that is no sample
+// at the top, two volumes with their volume-name files, a folder name, a
+// loop, a stereo pair and a subfolder.
+void WriteFixtureDisc(const std::string& Root) {
+  WriteFile(Root + "/SMP_0001.001", Sample("LEAD C4", "", 3000, 262));
+  WriteFile(Root + "/README.TXT", "This is no sample.\n");
+  WriteFile(Root + "/VOL1/F001", BuildVolumeFile("STRINGS"));
+  WriteFile(Root + "/VOL1/F007", Sample("PIANO C3      -L", "", 2500, 131));
+  WriteFile(Root + "/VOL1/F008", Sample("PIANO C3      -R", "", 2500, 131));
+  WriteFile(Root + "/VOL1/SMP_0012.009", Sample("CELLO LOOP", "ENSEMBLE", 5000, 98, 1));
+  WriteFile(Root + "/VOL1/SUB/SMP_0020.001", Sample("VIOLIN A4", "SOLO", 1800, 440));
+  WriteFile(Root + "/VOL2/F001", BuildVolumeFile("BRASS"));
+  WriteFile(Root + "/VOL2/SMP_0030.001", Sample("HORN F3", "", 2222, 175));
+}
+
+struct TConversion {
+  std::string Text;
+  int Status = -1;
+};
+
+// Runs the program in recursive mode with a clock that stands still, so
+// that two runs print the same processing time.
+TConversion Convert(const std::string& Source, const std::string& Target) {
+  TCapturedRun Run;
+  Run.State.Now = [] { return 0.25; };
+  Run.Program({Source, Target, "-r"});
+  return {Run.Text(), Run.Status};
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+// The console text split into the "...entering " lines and all others.
+void SplitEntering(const std::string& Text, std::vector<std::string>* Entering,
+                   std::vector<std::string>* Others) {
+  for (const std::string& Line : Lines(Text))
+    (Line.rfind("...entering ", 0) == 0 ? Entering : Others)->push_back(Line);
+}
+
+std::vector<std::string> Names(const std::vector<TDirEntry>& Entries) {
+  std::vector<std::string> Result;
+  for (const TDirEntry& Entry : Entries) Result.push_back(Entry.Name);
+  return Result;
+}
+
+const TDirEntry* FindListed(const std::vector<TDirEntry>& Entries, const std::string& Name) {
+  for (const TDirEntry& Entry : Entries)
+    if (Entry.Name == Name) return &Entry;
+  return nullptr;
+}
+
+std::unique_ptr<TSourceMedia> OpenImage(const std::string& Source) {
+  std::string Error;
+  std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Source, &Error);
+  EXPECT_TRUE(Media) << Error;
+  return Media;
+}
+
+std::string RandomBytes(size_t Count, unsigned Seed) {
+  std::mt19937 Random(Seed);
+  std::string Bytes(Count, '\0');
+  for (char& Byte : Bytes) Byte = char(Random());
+  return Bytes;
+}
+
+// The positions of the directory records named Name (as stored, version
+// included) in a primary tree of Image.
+std::vector<size_t> FindRecords(const std::string& Image, const std::string& Name) {
+  const std::string Key = std::string(1, char(Name.size())) + Name;
+  std::vector<size_t> Found;
+  for (size_t At = Image.find(Key); At != std::string::npos; At = Image.find(Key, At + 1))
+    if (At >= 32) Found.push_back(At - 32);
+  return Found;
+}
+
+uint32_t RecordExtent(const std::string& Image, size_t Record) {
+  uint32_t Lsn = 0;
+  for (int I = 3; I >= 0; --I) Lsn = Lsn << 8 | uint8_t(Image[Record + 2 + I]);
+  return Lsn;
+}
+
+// Points a record at another extent, in both byte orders.
+void SetRecordExtent(std::string* Image, size_t Record, uint32_t Lsn) {
+  for (int I = 0; I < 4; ++I) {
+    (*Image)[Record + 2 + I] = char(Lsn >> (8 * I));
+    (*Image)[Record + 9 - I] = char(Lsn >> (8 * I));
+  }
+}
+
+// The first sector of the root directory, from the primary descriptor.
+uint32_t RootExtent(const std::string& Image) { return RecordExtent(Image, 16 * SectorSize + 156); }
+
+uint16_t WavChannels(const std::string& Wav) {
+  return Wav.size() < 24 ? 0 : uint16_t(uint8_t(Wav[22]) | uint8_t(Wav[23]) << 8);
+}
+
+// The same tree read as a folder and as an image gives the same files and
+// the same console text but for the "...entering " lines, which show the
+// image's path followed by the same names.
+TEST(DiscImageTest, ConvertsLikeTheFolder) {
+  TScratchDir Fixture;
+  WriteFixtureDisc(Fixture / "disc");
+  const TConversion Folder = Convert(Fixture / "disc", Fixture / "from-folder");
+  const std::vector<std::string> Expected = ListFiles(Fixture / "from-folder");
+  ASSERT_GE(Expected.size(), 5u) << Folder.Text;
+  std::vector<std::string> FolderEntering, FolderOthers;
+  SplitEntering(Folder.Text, &FolderEntering, &FolderOthers);
+
+  for (const TLayout& Layout : Layouts) {
+    SCOPED_TRACE(Layout.Label);
+    TScratchDir Scratch;
+    const std::string Source = MakeImage(Scratch, Fixture / "disc", Layout);
+    const TConversion Image = Convert(Source, Scratch / "from-image");
+
+    ASSERT_EQ(ListFiles(Scratch / "from-image"), Expected) << Image.Text;
+    for (const std::string& File : Expected)
+      EXPECT_EQ(ReadFile(Scratch / "from-image/" + File), ReadFile(Fixture / "from-folder/" + File))
+          << File;
+    std::vector<std::string> Entering, Others;
+    SplitEntering(Image.Text, &Entering, &Others);
+    EXPECT_EQ(Others, FolderOthers);
+    ASSERT_EQ(Entering.size(), FolderEntering.size());
+    for (size_t I = 0; I < Entering.size(); ++I)
+      EXPECT_EQ(Entering[I], "...entering " + Source +
+                                 FolderEntering[I].substr(std::string("...entering ").size() +
+                                                          (Fixture / "disc").size()));
+  }
+}
+
+// Names as the disc stores them: no ";1" version and no trailing "." of a
+// name without extension, the case as stored, the Joliet names where the
+// disc has them, in the order of the records, with "." and ".." left out.
+TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
+  struct TCase {
+    const char* Label;
+    std::vector<std::string> Files;  // written into the tree
+    std::vector<std::string> Options;
+    std::vector<std::string> Root;  // the root's listing
+  };
+  const TCase Cases[] = {
+      {"level 1", {"F001", "SMP_0012.009", "VOL1/F002"}, {}, {"F001", "SMP_0012.009", "VOL1"}},
+      {"lower case kept", {"Noext", "piano.smp"}, {"-allow-lowercase"}, {"Noext", "piano.smp"}},
+      {"stored without version or dot",
+       {"NOEXT", "PIANO.SMP"},
+       {"-iso-level", "2", "-N", "-d"},
+       {"NOEXT", "PIANO.SMP"}},
+      {"Joliet",
+       {"Piano Samples/Grand C3.smp", "Flügel", "SMP_0012.009"},
+       {"-J"},
+       {"Flügel", "Piano Samples", "SMP_0012.009"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    for (const std::string& File : Case.Files) WriteFile(Scratch / "tree/" + File, File);
+    ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso", Case.Options));
+    std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
+    ASSERT_TRUE(Media);
+    const std::vector<TDirEntry> Root = Media->ListDirectory(Scratch / "disc.iso");
+    EXPECT_EQ(Names(Root), Case.Root);
+    for (const std::string& File : Case.Files) {
+      // Every file is found under its own name and holds its own bytes.
+      const std::string Path = Scratch / "disc.iso/" + File;
+      TDirEntry Entry;
+      ASSERT_TRUE(Media->LookupFile(Path, &Entry)) << File;
+      EXPECT_EQ(Entry.Kind, TEntryKind::File);
+      EXPECT_EQ(Entry.Size, File.size());
+      std::string Error;
+      std::unique_ptr<TSourceFile> Opened = Media->OpenFile(Path, &Error);
+      ASSERT_TRUE(Opened) << Error;
+      std::string Bytes(File.size(), '\0');
+      EXPECT_EQ(Opened->ReadAt(0, Bytes.data(), Bytes.size()), File.size());
+      EXPECT_EQ(Bytes, File);
+    }
+    for (const TDirEntry& Entry : Root) {
+      const bool Folder =
+          std::any_of(Case.Files.begin(), Case.Files.end(),
+                      [&](const std::string& F) { return F.rfind(Entry.Name + "/", 0) == 0; });
+      EXPECT_EQ(Entry.Kind, Folder ? TEntryKind::Directory : TEntryKind::File) << Entry.Name;
+      EXPECT_FALSE(Entry.Hidden);
+    }
+  }
+}
+
+// A file's bytes come from its sectors wherever a read starts and ends:
+// across sector boundaries, to the end of the file and past it.
+TEST(DiscImageTest, ReadsFilesAtAnyPosition) {
+  TScratchDir Fixture;
+  const std::string Content = RandomBytes(10000, 7);
+  WriteFile(Fixture / "tree/DATA.BIN", Content);
+  WriteFile(Fixture / "tree/EMPTY.DAT", "");
+  WriteFile(Fixture / "tree/DIR/NEXT.BIN", RandomBytes(3000, 8));
+
+  for (const TLayout& Layout : Layouts) {
+    SCOPED_TRACE(Layout.Label);
+    TScratchDir Scratch;
+    const std::string Source = MakeImage(Scratch, Fixture / "tree", Layout);
+    std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
+    ASSERT_TRUE(Media);
+    std::string Error;
+    std::unique_ptr<TSourceFile> File = Media->OpenFile(Source + "/DATA.BIN", &Error);
+    ASSERT_TRUE(File) << Error;
+    EXPECT_EQ(File->Size(), Content.size());
+    for (const size_t Position : {0, 1, 2047, 2048, 2049, 4095, 6000, 9999, 10000, 20000}) {
+      for (const size_t Count : {1, 2048, 5000, 20000}) {
+        std::string Bytes(Count, '\0');
+        const size_t Expected =
+            Position < Content.size() ? std::min(Count, Content.size() - Position) : 0;
+        ASSERT_EQ(File->ReadAt(Position, Bytes.data(), Count), Expected)
+            << Position << " " << Count;
+        EXPECT_EQ(Bytes.substr(0, Expected),
+                  Content.substr(std::min(Position, Content.size()), Expected));
+      }
+    }
+    std::unique_ptr<TSourceFile> Empty = Media->OpenFile(Source + "/EMPTY.DAT", &Error);
+    ASSERT_TRUE(Empty) << Error;
+    char Byte;
+    EXPECT_EQ(Empty->Size(), 0u);
+    EXPECT_EQ(Empty->ReadAt(0, &Byte, 1), 0u);
+    std::unique_ptr<TSourceFile> Next = Media->OpenFile(Source + "/DIR/NEXT.BIN", &Error);
+    ASSERT_TRUE(Next) << Error;
+    std::string Bytes(3000, '\0');
+    EXPECT_EQ(Next->ReadAt(0, Bytes.data(), Bytes.size()), 3000u);
+    EXPECT_EQ(Bytes, RandomBytes(3000, 8));
+  }
+}
+
+// Only paths that start with the source argument as given, followed by
+// "/" and one existing name per level, lead into the disc; directories and
+// missing names are no files.
+TEST(DiscImageTest, AcceptsOnlyPathsBelowTheSource) {
+  TScratchDir Scratch;
+  WriteFile(Scratch / "tree/VOL1/F001", BuildVolumeFile("STRINGS"));
+  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso"));
+  const std::string Source = Scratch / "disc.iso";
+  std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
+  ASSERT_TRUE(Media);
+
+  TDirEntry Entry;
+  EXPECT_TRUE(Media->LookupFile(Source + "/VOL1/F001", &Entry));
+  EXPECT_EQ(Entry.Name, "F001");
+  EXPECT_EQ(Entry.Size, 16u);
+  EXPECT_EQ(Names(Media->ListDirectory(Source + "/VOL1")), std::vector<std::string>{"F001"});
+  for (const std::string& Path : std::vector<std::string>{
+           Source + "X/VOL1/F001", Source + "\\VOL1/F001", "disc.iso/VOL1/F001",
+           Source + "//VOL1/F001", Source + "/VOL1/", Source + "/VOL1//F001", Source + "/vol1/F001",
+           Source + "/VOL1/F001;1", Source + "/VOL1/F001/X", Source + "/NONE"}) {
+    SCOPED_TRACE(Path);
+    EXPECT_FALSE(Media->LookupFile(Path, &Entry));
+    EXPECT_TRUE(Media->ListDirectory(Path).empty());
+  }
+  EXPECT_FALSE(Media->LookupFile(Source + "/VOL1", &Entry));
+  std::string Error;
+  EXPECT_FALSE(Media->OpenFile(Source + "/VOL1", &Error));
+  EXPECT_EQ(Error, std::strerror(EISDIR));
+  EXPECT_FALSE(Media->OpenFile(Source + "/VOL1/F002", &Error));
+  EXPECT_EQ(Error, std::strerror(ENOENT));
+}
+
+// Entries flagged hidden are listed as Hidden: the walk neither converts
+// such a file nor enters such a directory, but the file is still found by
+// its name, as a stereo partner is.
+TEST(DiscImageTest, HiddenEntries) {
+  TScratchDir Fixture;
+  WriteFile(Fixture / "tree/SMP_0001.001", Sample("LEAD C4", "", 3000));
+  WriteFile(Fixture / "tree/SMP_0002.001", Sample("SECRET", "", 3000));
+  WriteFile(Fixture / "tree/HIDDIR/SMP_0003.001", Sample("BURIED", "", 3000));
+  WriteFile(Fixture / "tree/VOL1/F007", Sample("PIANO C3      -L", "", 2500));
+  WriteFile(Fixture / "tree/VOL1/F008", Sample("PIANO C3      -R", "", 2500));
+  const std::vector<std::string> Hide = {"-hidden", "SMP_0002.001", "-hidden",
+                                         "HIDDIR",  "-hidden",      "F008"};
+  for (const bool Joliet : {false, true}) {
+    SCOPED_TRACE(Joliet ? "Joliet" : "primary");
+    TScratchDir Scratch;
+    std::vector<std::string> Options = Hide;
+    if (Joliet) Options.push_back("-J");
+    ASSERT_TRUE(MakeIso(Fixture / "tree", Scratch / "disc.iso", Options));
+    const std::string Source = Scratch / "disc.iso";
+    std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
+    ASSERT_TRUE(Media);
+
+    const std::vector<TDirEntry> Root = Media->ListDirectory(Source);
+    ASSERT_EQ(Names(Root),
+              (std::vector<std::string>{"HIDDIR", "SMP_0001.001", "SMP_0002.001", "VOL1"}));
+    EXPECT_TRUE(FindListed(Root, "HIDDIR")->Hidden);
+    EXPECT_EQ(FindListed(Root, "HIDDIR")->Kind, TEntryKind::Directory);
+    EXPECT_TRUE(FindListed(Root, "SMP_0002.001")->Hidden);
+    EXPECT_FALSE(FindListed(Root, "SMP_0001.001")->Hidden);
+    EXPECT_FALSE(FindListed(Root, "VOL1")->Hidden);
+    TDirEntry Partner;
+    ASSERT_TRUE(Media->LookupFile(Source + "/VOL1/F008", &Partner));
+    EXPECT_TRUE(Partner.Hidden);
+
+    const TConversion Run = Convert(Source, Scratch / "out");
+    EXPECT_EQ(Run.Text.find("HIDDIR"), std::string::npos) << Run.Text;
+    EXPECT_EQ(Run.Text.find("SECRET"), std::string::npos) << Run.Text;
+    EXPECT_NE(Run.Text.find(" Total files viewed : 2         Directories: 1 "), std::string::npos)
+        << Run.Text;
+    EXPECT_FALSE(PathExists(Scratch / "out/SECRET.wav"));
+    EXPECT_FALSE(PathExists(Scratch / "out/BURIED.wav"));
+    EXPECT_TRUE(PathExists(Scratch / "out/LEAD C4.wav"));
+  }
+}
+
+// A stereo pair inside an image: the left half finds its right half by
+// name inside the disc, a hidden right half included, and the pair gives
+// one two-channel file.
+TEST(DiscImageTest, StereoPairInsideTheImage) {
+  for (const bool HiddenRight : {false, true}) {
+    for (const TLayout& Layout : {Layouts[0], Layouts[2]}) {
+      SCOPED_TRACE(std::string(Layout.Label) + (HiddenRight ? ", right half hidden" : ""));
+      TScratchDir Scratch;
+      WriteFile(Scratch / "tree/F007", Sample("PIANO C3      -L", "", 2500, 131));
+      WriteFile(Scratch / "tree/F008", Sample("PIANO C3      -R", "", 2500, 196));
+      const std::string Iso = Scratch / "master.iso";
+      ASSERT_TRUE(MakeIso(
+          Scratch / "tree", Iso,
+          HiddenRight ? std::vector<std::string>{"-hidden", "F008"} : std::vector<std::string>{}));
+      const TConversion Run = Convert(Layout.Build(Scratch, Iso), Scratch / "out");
+      EXPECT_EQ(ListFiles(Scratch / "out"), std::vector<std::string>{"PIANO C3.wav"}) << Run.Text;
+      EXPECT_EQ(WavChannels(ReadFile(Scratch / "out/PIANO C3.wav")), 2);
+      EXPECT_NE(Run.Text.find("STEREO...DONE"), std::string::npos) << Run.Text;
+      EXPECT_NE(Run.Text.find("Stereo files : 1 "), std::string::npos) << Run.Text;
+    }
+  }
+}
+
+// A file that cannot be read as a disc gives one line with the reason,
+// then the summary of zeros; no directory is entered. A source that does
+// not exist is still a folder that cannot be listed.
+TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
+  TScratchDir Scratch;
+  const TConversion Missing = Convert(Scratch / "none.iso", Scratch / "out");
+  const std::string EnteringLine = "...entering " + Scratch / "none.iso" + "\n";
+  const size_t Entering = Missing.Text.find(EnteringLine);
+  ASSERT_NE(Entering, std::string::npos) << Missing.Text;
+  ASSERT_NE(Missing.Text.find(" Total files viewed : 0         Directories: 0 "),
+            std::string::npos);
+  // The text of a run that read nothing, with the error line in place of
+  // the "...entering " line.
+  auto Expected = [&](const std::string& Line) {
+    return Missing.Text.substr(0, Entering) + Line + "\n" +
+           Missing.Text.substr(Entering + EnteringLine.size());
+  };
+
+  WriteFile(Scratch / "disc.bin", RandomBytes(200000, 3));
+  WriteFile(Scratch / "tree/F001", BuildVolumeFile("STRINGS"));
+  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "whole.iso"));
+  struct TCase {
+    const char* Label;
+    std::string File;    // written to Scratch / "source"
+    std::string Reason;  // after "ERROR reading disc: " and the path
+  };
+  const std::string NoImage = "Not an ISO-9660 image, raw BIN or CUE sheet";
+  const TCase Cases[] = {
+      {"empty file", "", NoImage},
+      {"random bytes", RandomBytes(100000, 1), NoImage},
+      {"a sample file", Sample("LEAD C4", "", 3000), NoImage},
+      {"text that is no CUE sheet", "FILE without a track\n", NoImage},
+      {"CUE sheet whose BIN is missing",
+       "FILE \"gone.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+       Scratch / "gone.bin: " + std::strerror(ENOENT)},
+      {"CUE sheet naming a folder",
+       "FILE \".\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+       Scratch / ".: " + std::strerror(EISDIR)},
+      {"CUE sheet of audio only",
+       "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+       "The CUE sheet has no MODE1 or MODE2 data track"},
+      {"CUE sheet whose BIN is no disc",
+       "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+       Scratch / "disc.bin: No ISO-9660 volume in its data track"},
+      {"ISO image cut before its root directory",
+       ReadFile(Scratch / "whole.iso").substr(0, 17 * SectorSize),
+       "The root directory lies beyond the end of the image"},
+      {"ISO image whose descriptor at sector 16 is not the primary one",
+       [&] {
+         std::string Image = ReadFile(Scratch / "whole.iso");
+         Image[16 * SectorSize] = 2;
+         return Image;
+       }(),
+       "No ISO-9660 primary volume descriptor at sector 16"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    WriteFile(Scratch / "source", Case.File);
+    const TConversion Run = Convert(Scratch / "source", Scratch / "out");
+    EXPECT_EQ(Run.Text, Expected("ERROR reading disc: " + Scratch / "source: " + Case.Reason));
+    EXPECT_EQ(Run.Status, 0);
+    EXPECT_FALSE(PathExists(Scratch / "out"));
+  }
+}
+
+// An image that exists but cannot be read: the system's reason.
+TEST(DiscImageTest, ReportsUnreadableImages) {
+  TScratchDir Scratch;
+  WriteFile(Scratch / "locked.iso", "");
+  chmod((Scratch / "locked.iso").c_str(), 0);
+  std::string Error;
+  if (access((Scratch / "locked.iso").c_str(), R_OK) != 0) {
+    EXPECT_FALSE(OpenSourceMedia(Scratch / "locked.iso", &Error));
+    EXPECT_EQ(Error, std::strerror(EACCES));
+  }
+  // Running as root opens anything; this regular file opens for everyone
+  // but fails every read outside the process's mapped memory.
+  EXPECT_FALSE(OpenSourceMedia("/proc/self/mem", &Error));
+  EXPECT_EQ(Error, std::strerror(EIO));
+}
+
+// Where an image ends inside a sample's data, the sample keeps the bytes
+// that are there and reports their count, as for a short file.
+TEST(DiscImageTest, TruncatedImageGivesReadError) {
+  TScratchDir Fixture;
+  WriteFile(Fixture / "tree/SMP_0001.001", Sample("LONG TONE", "", 20000));
+  ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
+  const std::string Iso = ReadFile(Fixture / "disc.iso");
+  const size_t FileStart = Iso.find("FSFSDEV3SPLXSMPL");
+  ASSERT_NE(FileStart, std::string::npos);
+  ASSERT_EQ(FileStart % SectorSize, 0u);
+  const size_t DataStart = FileStart + 512;
+  const size_t Cut = DataStart + 5000;  // inside a sector
+  const size_t SectorCut = Cut / SectorSize * SectorSize;
+  const std::string Bin = WrapAsBin(Iso, 1);
+  struct TCase {
+    const char* Label;
+    std::string Image;
+    size_t Available;  // data bytes left in the image
+  };
+  const TCase Cases[] = {
+      {"ISO image", Iso.substr(0, Cut), Cut - DataStart},
+      {"BIN cut between sectors", Bin.substr(0, SectorCut / SectorSize * RawSectorSize),
+       SectorCut - DataStart},
+      {"BIN cut inside a sector",
+       Bin.substr(0, Cut / SectorSize * RawSectorSize + 16 + Cut % SectorSize), Cut - DataStart},
+      {"BIN cut inside a sector's header", Bin.substr(0, Cut / SectorSize * RawSectorSize + 10),
+       SectorCut - DataStart},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    WriteFile(Scratch / "cut.img", Case.Image);
+    const TConversion Run = Convert(Scratch / "cut.img", Scratch / "out");
+    EXPECT_NE(Run.Text.find("read error at: " + std::to_string(Case.Available) + "\n-> LONG TONE "),
+              std::string::npos)
+        << Run.Text;
+    EXPECT_NE(Run.Text.find("Written files : 1 "), std::string::npos) << Run.Text;
+  }
+}
+
+// Directory records that point where no subdirectory of theirs lies are
+// listed as Other and never entered: back at the directory itself or one
+// above it (an endless walk), at a directory already listed (the same
+// directory walked again and again), or at a directory that names another
+// parent. Records of associated files are Other too.
+TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
+  TScratchDir Fixture;
+  WriteFile(Fixture / "tree/VOL1/SMP_0001.001", Sample("ONE", "", 1000));
+  WriteFile(Fixture / "tree/VOL1/SUB/SMP_0002.001", Sample("TWO", "", 1000));
+  WriteFile(Fixture / "tree/VOL2/SMP_0003.001", Sample("THREE", "", 1000));
+  ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
+  const std::string Iso = ReadFile(Fixture / "disc.iso");
+  auto Record = [&Iso](const std::string& Name) {
+    const std::vector<size_t> Found = FindRecords(Iso, Name);
+    EXPECT_EQ(Found.size(), 1u) << Name;
+    return Found.empty() ? size_t(0) : Found[0];
+  };
+  const size_t Sub = Record("SUB"), Vol1 = Record("VOL1"), Vol2 = Record("VOL2");
+  const size_t Sample1 = Record("SMP_0001.001;1"), Sample2 = Record("SMP_0002.001;1");
+  auto Redirect = [&Iso](size_t At, size_t Target) {
+    return [At, Lsn = RecordExtent(Iso, Target)](std::string* Image) {
+      SetRecordExtent(Image, At, Lsn);
+    };
+  };
+
+  struct TCase {
+    const char* Label;
+    std::function<void(std::string*)> Patch;
+    std::string Dir;   // where the damaged record is listed, below the source
+    std::string Name;  // its name there
+    size_t Entered;    // directories the walk enters, the source included
+  };
+  const TCase Cases[] = {
+      {"SUB points at its own directory", Redirect(Sub, Vol1), "/VOL1", "SUB", 3},
+      {"SUB points at the root",
+       [&](std::string* Image) { SetRecordExtent(Image, Sub, RootExtent(Iso)); }, "/VOL1", "SUB",
+       3},
+      {"a directory record in SUB points at SUB",
+       [&](std::string* Image) {
+         Redirect(Sample2, Sub)(Image);
+         (*Image)[Sample2 + 25] = 2;
+       },
+       "/VOL1/SUB", "SMP_0002.001", 4},
+      {"VOL2 points at the root it is listed in",
+       [&](std::string* Image) { SetRecordExtent(Image, Vol2, RootExtent(Iso)); }, "", "VOL2", 3},
+      {"VOL2 points at VOL1, listed before it", Redirect(Vol2, Vol1), "", "VOL2", 3},
+      {"SUB points at VOL2, whose parent is the root", Redirect(Sub, Vol2), "/VOL1", "SUB", 3},
+      {"a file is flagged associated", [&](std::string* Image) { (*Image)[Sample1 + 25] = 4; },
+       "/VOL1", "SMP_0001.001", 4},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    std::string Image = Iso;
+    Case.Patch(&Image);
+    WriteFile(Scratch / "disc.iso", Image);
+    const std::string Source = Scratch / "disc.iso";
+    std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
+    ASSERT_TRUE(Media);
+    const std::vector<TDirEntry> Listing = Media->ListDirectory(Source + Case.Dir);
+    const TDirEntry* Entry = FindListed(Listing, Case.Name);
+    ASSERT_TRUE(Entry);
+    EXPECT_EQ(Entry->Kind, TEntryKind::Other);
+    const std::vector<TDirEntry> Root = Media->ListDirectory(Source);
+    const TDirEntry* Vol1Entry = FindListed(Root, "VOL1");
+    ASSERT_TRUE(Vol1Entry);
+    EXPECT_EQ(Vol1Entry->Kind, TEntryKind::Directory);
+
+    const TConversion Run = Convert(Source, Scratch / "out");
+    std::vector<std::string> Entering, Others;
+    SplitEntering(Run.Text, &Entering, &Others);
+    EXPECT_EQ(Entering.size(), Case.Entered) << Run.Text;
+    EXPECT_NE(Run.Text.find("COPYRIGHT REMINDER"), std::string::npos);
+  }
+}
+
+// A file recorded in several extents under one name (the records but the
+// last flagged multi-extent) reads as one file of all its extents.
+TEST(DiscImageTest, MultiExtentFileReadsAsOne) {
+  TScratchDir Scratch;
+  const std::string PartA = RandomBytes(4096, 11), PartB = RandomBytes(3000, 12);
+  WriteFile(Scratch / "tree/PARTA.BIN", PartA);
+  WriteFile(Scratch / "tree/PARTB.BIN", PartB);
+  WriteFile(Scratch / "tree/PARTC.BIN", "after");
+  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "master.iso"));
+  std::string Image = ReadFile(Scratch / "master.iso");
+  const std::vector<size_t> First = FindRecords(Image, "PARTA.BIN;1");
+  const std::vector<size_t> Second = FindRecords(Image, "PARTB.BIN;1");
+  ASSERT_EQ(First.size(), 1u);
+  ASSERT_EQ(Second.size(), 1u);
+  Image[First[0] + 25] = char(0x80);
+  Image[Second[0] + 33 + 4] = 'A';
+  WriteFile(Scratch / "disc.iso", Image);
+
+  std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
+  ASSERT_TRUE(Media);
+  const std::vector<TDirEntry> Root = Media->ListDirectory(Scratch / "disc.iso");
+  ASSERT_EQ(Names(Root), (std::vector<std::string>{"PARTA.BIN", "PARTC.BIN"}));
+  EXPECT_EQ(Root[0].Size, PartA.size() + PartB.size());
+  std::string Error;
+  std::unique_ptr<TSourceFile> File = Media->OpenFile(Scratch / "disc.iso/PARTA.BIN", &Error);
+  ASSERT_TRUE(File) << Error;
+  std::string Bytes(8000, '\0');
+  ASSERT_EQ(File->ReadAt(0, Bytes.data(), Bytes.size()), PartA.size() + PartB.size());
+  EXPECT_EQ(Bytes.substr(0, PartA.size() + PartB.size()), PartA + PartB);
+  ASSERT_EQ(File->ReadAt(4000, Bytes.data(), 200), 200u);
+  EXPECT_EQ(Bytes.substr(0, 200), (PartA + PartB).substr(4000, 200));
+}
+
+// Whatever the bytes of an image, the program runs to its end: random
+// bytes over the descriptors and directories, and images cut anywhere.
+TEST(DiscImageTest, DamagedImagesNeverCrash) {
+  TScratchDir Fixture;
+  WriteFixtureDisc(Fixture / "disc");
+  // The image file itself and its sector size: an ISO image, a Joliet one
+  // and a BIN given alone.
+  const std::pair<const TLayout*, size_t> Images[] = {
+      {&Layouts[0], SectorSize}, {&Layouts[1], SectorSize}, {&Layouts[4], RawSectorSize}};
+  for (const auto& [Layout, Unit] : Images) {
+    SCOPED_TRACE(Layout->Label);
+    TScratchDir Scratch;
+    const std::string Source = MakeImage(Scratch, Fixture / "disc", *Layout);
+    const std::string Whole = ReadFile(Source);
+    ASSERT_GT(Whole.size(), 48 * Unit);
+    std::mt19937 Random(5);
+    for (int Round = 0; Round < 300; ++Round) {
+      std::string Image = Whole;
+      const size_t Changes = size_t(1) << (Round % 8);
+      for (size_t I = 0; I < Changes; ++I)
+        Image[16 * Unit + Random() % (32 * Unit)] = char(Random());
+      if (Round % 3 == 0) Image.resize(Random() % Image.size());
+      WriteFile(Source, Image);
+      const TConversion Run = Convert(Source, Scratch / ("out" + std::to_string(Round)));
+      ASSERT_NE(Run.Text.find("COPYRIGHT REMINDER"), std::string::npos) << Round;
+    }
+    for (size_t Size = 0; Size < 64 * Unit; Size += Unit / 2) {
+      WriteFile(Source, Whole.substr(0, Size));
+      const TConversion Run = Convert(Source, Scratch / ("cut" + std::to_string(Size)));
+      ASSERT_NE(Run.Text.find("COPYRIGHT REMINDER"), std::string::npos) << Size;
+    }
+  }
+}
+
+}  // namespace
