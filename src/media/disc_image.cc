@@ -17,6 +17,8 @@
 #include <optional>
 #include <set>
 
+#include "media/disk_media.h"
+
 namespace {
 
 // The user data of one sector: the unit of everything ISO-9660 records.
@@ -84,40 +86,6 @@ uint32_t ReadLittle32(const uint8_t* Bytes) {
 
 bool HasStandardId(const uint8_t* Descriptor) {
   return std::memcmp(Descriptor + 1, ISO_STANDARD_ID, std::strlen(ISO_STANDARD_ID)) == 0;
-}
-
-// Reads Count bytes at Offset of the file Fd, as far as it goes; returns
-// how many were read, or -1 when the first read fails.
-ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count) {
-  char* Out = static_cast<char*>(Buffer);
-  size_t Done = 0;
-  while (Done < Count) {
-    const size_t Chunk = std::min<size_t>(Count - Done, size_t(1) << 30);
-    const ssize_t N = pread(Fd, Out + Done, Chunk, off_t(Offset + Done));
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0 && Done == 0) return -1;
-    if (N <= 0) break;
-    Done += size_t(N);
-  }
-  return ssize_t(Done);
-}
-
-// Opens a file of the source for reading. O_NONBLOCK keeps a FIFO from
-// blocking the open; anything but a regular file is refused.
-int OpenRegularFile(const std::string& Path, std::string* Error) {
-  const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (Fd < 0) {
-    *Error = std::strerror(errno);
-    return -1;
-  }
-  struct stat St {};
-  if (fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
-    *Error = S_ISDIR(St.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-    close(Fd);
-    return -1;
-  }
-  fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-  return Fd;
 }
 
 // libcdio reports what it finds odd on standard error. The program reports

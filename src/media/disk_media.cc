@@ -21,17 +21,8 @@ class TDiskFile : public TSourceFile {
   uint64_t Size() const override { return FileSize; }
 
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
-    char* Out = static_cast<char*>(Buffer);
-    size_t Done = 0;
-    while (Done < Count) {
-      // Linux moves at most about 2 GB per call; larger reads take turns.
-      size_t Chunk = std::min<size_t>(Count - Done, size_t(1) << 30);
-      ssize_t N = pread(Fd, Out + Done, Chunk, off_t(Position + Done));
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0) break;
-      Done += size_t(N);
-    }
-    return Done;
+    const ssize_t Read = ReadFileAt(Fd, Position, Buffer, Count);
+    return Read > 0 ? size_t(Read) : 0;
   }
 
  private:
@@ -68,6 +59,39 @@ bool Examine(const std::string& Path, TDirEntry* Entry) {
 
 }  // namespace
 
+int OpenRegularFile(const std::string& Path, std::string* Error) {
+  // O_NONBLOCK keeps a FIFO that took the file's place from blocking the
+  // open; anything but a regular file is then refused.
+  const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (Fd < 0) {
+    *Error = std::strerror(errno);
+    return -1;
+  }
+  struct stat St {};
+  if (fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    *Error = S_ISDIR(St.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+    close(Fd);
+    return -1;
+  }
+  fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  return Fd;
+}
+
+ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count) {
+  char* Out = static_cast<char*>(Buffer);
+  size_t Done = 0;
+  while (Done < Count) {
+    // Linux moves at most about 2 GB per call; larger reads take turns.
+    const size_t Chunk = std::min<size_t>(Count - Done, size_t(1) << 30);
+    const ssize_t N = pread(Fd, Out + Done, Chunk, off_t(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0 && Done == 0) return -1;
+    if (N <= 0) break;
+    Done += size_t(N);
+  }
+  return ssize_t(Done);
+}
+
 std::vector<TDirEntry> TDiskMedia::ListDirectory(const std::string& Dir) {
   std::vector<TDirEntry> Entries;
   DIR* Handle = opendir(Dir.c_str());
@@ -88,20 +112,10 @@ std::vector<TDirEntry> TDiskMedia::ListDirectory(const std::string& Dir) {
 
 std::unique_ptr<TSourceFile> TDiskMedia::OpenFile(const std::string& Path,
                                                   std::string* Error) {
-  // O_NONBLOCK keeps a FIFO that took the file's place from blocking the
-  // open; anything but a regular file is then refused.
-  int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (Fd < 0) {
-    *Error = std::strerror(errno);
-    return nullptr;
-  }
+  const int Fd = OpenRegularFile(Path, Error);
+  if (Fd < 0) return nullptr;
   struct stat St {};
-  if (fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
-    *Error = S_ISDIR(St.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-    close(Fd);
-    return nullptr;
-  }
-  fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  fstat(Fd, &St);
   return std::make_unique<TDiskFile>(Fd, uint64_t(St.st_size));
 }
 
