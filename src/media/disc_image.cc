@@ -4,7 +4,6 @@
 #include <cdio/logging.h>
 #include <cdio/sector.h>
 #include <cdio/xa.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
