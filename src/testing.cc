@@ -48,7 +48,9 @@ std::vector<std::string> ListFiles(const std::string& Dir) {
   std::error_code Ignored;
   for (auto It = fs::recursive_directory_iterator(Dir, Ignored);
        It != fs::recursive_directory_iterator(); It.increment(Ignored)) {
-    if (!It->is_directory(Ignored)) Files.push_back(fs::relative(It->path(), Dir).string());
+    // Links are named as themselves, never by what they point to.
+    if (!fs::is_directory(It->symlink_status(Ignored)))
+      Files.push_back(It->path().lexically_relative(Dir).string());
   }
   std::sort(Files.begin(), Files.end());
   return Files;

@@ -29,7 +29,8 @@ void WriteFile(const std::string& Path, const std::string& Bytes);
 // The bytes of Path, or empty when it cannot be read.
 std::string ReadFile(const std::string& Path);
 bool PathExists(const std::string& Path);
-// Every file below Dir as a path relative to it, sorted.
+// Every entry below Dir that is not a directory (links included, not
+// followed) as a path relative to it, sorted.
 std::vector<std::string> ListFiles(const std::string& Dir);
 
 // The program run with a console fed from Input and captured in Output.

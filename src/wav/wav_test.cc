@@ -6,7 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include "media/disk_media.h"
 #include "run/run_state.h"
@@ -237,6 +243,128 @@ TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
   EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
   EXPECT_EQ("the earlier conversion", ReadFile(Target / "TONE.wav"));
   EXPECT_EQ(std::vector<std::string>{"TONE.wav"}, ListFiles(Target.Path()));
+}
+
+TEST_F(TWavTest, KilledMidWriteLeavesOnlyATemporary) {
+  // 8 MB of data; the child is killed once 1 MB of its file is out. The
+  // file-size limit stops the write there, and the child's handler for the
+  // limit's signal kills the child outright, so the kill always comes in
+  // the middle of the data, with nothing of the writer run after it.
+  constexpr size_t DataBytes = 8 << 20;
+  constexpr rlim_t WrittenWhenKilled = 1 << 20;
+  auto Sample = Load(Tone(DataBytes));
+  for (bool Earlier : {false, true}) {
+    SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
+    for (const std::string& F : ListFiles(Target.Path())) unlink((Target / F).c_str());
+    if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
+    pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+      rlimit Limit{WrittenWhenKilled, WrittenWhenKilled};
+      setrlimit(RLIMIT_FSIZE, &Limit);
+      WriteWav(State, *Sample);
+      _exit(0);
+    }
+    int Status = 0;
+    ASSERT_EQ(Child, waitpid(Child, &Status, 0));
+    ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << Status;
+
+    // The temporary carries the dead child's process number.
+    const std::vector<std::string> Files = ListFiles(Target.Path());
+    ASSERT_EQ(Earlier ? 2u : 1u, Files.size());
+    const std::string Temporary = Files[0];
+    EXPECT_EQ(0u, Temporary.find(".TONE.wav.tolvane-" + std::to_string(Child) + "-")) << Temporary;
+    if (Earlier) {
+      EXPECT_EQ("TONE.wav", Files[1]);
+    }
+    EXPECT_EQ(WrittenWhenKilled, ReadFile(Target / Temporary).size());
+    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
+
+    // The next run writes the file whole, whatever the dead one left.
+    ASSERT_TRUE(WriteWav(State, *Sample));
+    EXPECT_EQ(WavHeaderSize + DataBytes, ReadFile(Target / "TONE.wav").size());
+    EXPECT_TRUE(PathExists(Target / Temporary));
+  }
+}
+
+// Runs Write in a child that cannot write to ReadOnly, as an ordinary
+// user does with a folder whose write bits are off. Root ignores those
+// bits, so a child of root first becomes "nobody". Returns what Write
+// printed; *Skip says why the child could not be made so.
+std::string InReadOnlyChild(const std::string& ReadOnly, const std::function<std::string()>& Write,
+                            std::string* Skip) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return *Skip = "no pipe", "";
+  pid_t Child = fork();
+  if (Child == 0) {
+    close(Pipe[0]);
+    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(3);
+    const std::string Probe = ReadOnly + "/.probe";
+    const int Fd = open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (Fd >= 0) {
+      close(Fd);
+      unlink(Probe.c_str());
+      _exit(4);
+    }
+    const std::string Text = Write();
+    const bool Ok = write(Pipe[1], Text.data(), Text.size()) == ssize_t(Text.size());
+    _exit(Ok ? 0 : 5);
+  }
+  close(Pipe[1]);
+  std::string Text;
+  char Buffer[4096];
+  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
+  close(Pipe[0]);
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  const int Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  if (Code == 3) *Skip = "cannot give up root's rights in a child (setuid to nobody failed)";
+  if (Code == 4) *Skip = "this user can write into a folder without write permission";
+  if (Code != 0 && Code != 3 && Code != 4) *Skip = "child ended with status " + std::to_string(Status);
+  return Text;
+}
+
+TEST_F(TWavTest, ReadOnlyTargetLosesNothing) {
+  struct {
+    const char* Folder;
+    bool Earlier;  // a file of the same name is there already
+    const char* Path;
+  } Cases[] = {
+      {"", false, "//TONE.wav"},
+      {"", true, "//TONE.wav"},
+      {"KIT", false, "/KIT/TONE.wav"},  // the folder cannot be made either
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Path + std::string(Case.Earlier ? " over an earlier file" : ""));
+    TScratchDir Dir;
+    const std::string ReadOnly = Dir / "target";
+    if (Case.Earlier) WriteFile(ReadOnly + "/TONE.wav", "the earlier conversion");
+    CreateDirectories(ReadOnly);
+    ASSERT_EQ(0, chmod(Dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(ReadOnly.c_str(), 0555));
+    TSynthSample S = Tone(3000);
+    S.FolderName = Case.Folder;
+    auto Sample = Load(S);
+    State.TargetDir = ReadOnly;
+
+    std::string Skip;
+    const std::string Text = InReadOnlyChild(
+        ReadOnly,
+        [&] {
+          const bool Written = WriteWav(State, *Sample);
+          return Captured.Text() + (Written ? "true" : "false");
+        },
+        &Skip);
+    if (!Skip.empty()) GTEST_SKIP() << Skip;
+    EXPECT_EQ("ERROR creating file: " + ReadOnly + Case.Path + "\nSkipped\nfalse", Text);
+    EXPECT_EQ(Case.Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
+              ListFiles(ReadOnly));
+    if (Case.Earlier) {
+      EXPECT_EQ("the earlier conversion", ReadFile(ReadOnly + "/TONE.wav"));
+    }
+  }
 }
 
 TEST(WavLayout, SetLoopPointsTouchesOnlyTheLoop) {
