@@ -67,6 +67,12 @@ std::vector<std::string> SampleSeeds() {
   TSynthSample OddRight = Tone("ODD PAIR      -R", 151);
   OddRight.DropLastByte = true;
   Pair(OddLeft, OddRight);
+  // Pairs under named files: the other numbering scheme, a carry into a
+  // fourth digit, hexadecimal numbers, a blank inside the name.
+  for (const char* Names : {"@SMP_0001.009/SMP_0001.010\n", "@F999/F1000\n", "@F099/F100\n",
+                            "@F$0F/F016\n", "@SMP_AB C.001/SMP_AB0C.002\n"})
+    Seeds.push_back(Names + BuildSampleFile(Tone("NAMED PAIR    -L", 200)) +
+                    std::string(RightHalfMark) + BuildSampleFile(Tone("NAMED PAIR    -R", 200)));
   return Seeds;
 }
 

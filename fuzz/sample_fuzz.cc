@@ -3,9 +3,10 @@
 // stereo partner, and the writer into a scratch target.
 //
 // The input is the left file's bytes; when it holds RightHalfMark, the
-// bytes after the mark are the next file of the disc's numbering. The
-// files are F007 and F008 of an in-memory disc, so the partner search
-// finds F008 exactly when it would on a real one.
+// bytes after the mark are a second file of the disc. The files are F007
+// and F008 of an in-memory disc unless the input names them (see
+// sample_input.h), so the partner search meets both numbering schemes and
+// whatever a disc might call its files.
 //
 // Beyond not crashing, every written file is checked against the sample:
 // the sizes in its header, its length, every data byte, and that the
@@ -29,8 +30,7 @@
 
 namespace {
 
-const std::string LeftPath = "/disc/F007";
-const std::string RightPath = "/disc/F008";
+const std::string Disc = "/disc/";
 
 uint32_t Le32(const std::string& B, size_t Offset) {
   return uint32_t(uint8_t(B[Offset])) | uint32_t(uint8_t(B[Offset + 1])) << 8 |
@@ -134,7 +134,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
-  const std::string_view Input(reinterpret_cast<const char*>(Bytes), Size);
+  std::string_view Input(reinterpret_cast<const char*>(Bytes), Size);
+  std::string LeftName = "F007", RightName = "F008";
+  if (!Input.empty() && Input[0] == NameMark) {
+    // Names of one directory entry each: no "/", no zero byte, not empty.
+    const size_t End = Input.find('\n');
+    if (End == std::string_view::npos) return 0;
+    const std::string_view Names = Input.substr(1, End - 1);
+    const size_t Slash = Names.find('/');
+    if (Slash == std::string_view::npos) return 0;
+    LeftName = Names.substr(0, Slash);
+    RightName = Names.substr(Slash + 1);
+    for (const std::string& Name : {LeftName, RightName})
+      if (Name.empty() || Name.find_first_of(std::string("/\0", 2)) != std::string::npos ||
+          Name == "." || Name == "..")
+        return 0;
+    Input.remove_prefix(End + 1);
+  }
+  const std::string LeftPath = Disc + LeftName, RightPath = Disc + RightName;
   const size_t Mark = Input.find(RightHalfMark);
   const std::string Left(Input.substr(0, Mark));
   const bool HasRight = Mark != std::string_view::npos;
@@ -145,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   TRunState State(Console, Answers);
   auto Media = std::make_unique<TMemoryMedia>();
   Media->AddFile(LeftPath, Left);
-  if (HasRight) Media->AddFile(RightPath, Right);
+  if (HasRight && RightPath != LeftPath) Media->AddFile(RightPath, Right);
   State.Media = std::move(Media);
   State.TargetDir = State.BaseTargetDir = ScratchTarget();
   State.OverwriteAll = true;
