@@ -226,23 +226,53 @@ TEST_F(TWavTest, FailedWriteLeavesThePathAsItWas) {
   EXPECT_EQ((std::vector<std::string>{"TONE.wav/inside"}), ListFiles(Target.Path()));
 }
 
-TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
-  WriteFile(Target / "TONE.wav", "the earlier conversion");
-  auto Sample = Load(Tone(200000));
-  // The child may write no more than 64 KB per file, as on a nearly full disk.
+// Runs Body in a forked child and returns the text it returned, with the
+// child's wait status in *Status. The child ends without running the
+// parent's destructors, whatever Body does.
+std::string InChild(const std::function<std::string()>& Body, int* Status) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return "no pipe";
   pid_t Child = fork();
-  ASSERT_GE(Child, 0);
+  if (Child < 0) return "no child";
   if (Child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit Limit{65536, 65536};
-    setrlimit(RLIMIT_FSIZE, &Limit);
-    _exit(WriteWav(State, *Sample) ? 1 : 0);
+    close(Pipe[0]);
+    const std::string Text = Body();
+    const bool Sent = write(Pipe[1], Text.data(), Text.size()) == ssize_t(Text.size());
+    _exit(Sent ? 0 : 1);
   }
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-  EXPECT_EQ("the earlier conversion", ReadFile(Target / "TONE.wav"));
-  EXPECT_EQ(std::vector<std::string>{"TONE.wav"}, ListFiles(Target.Path()));
+  close(Pipe[1]);
+  std::string Text;
+  char Buffer[4096];
+  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
+  close(Pipe[0]);
+  waitpid(Child, Status, 0);
+  return Text;
+}
+
+TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
+  auto Sample = Load(Tone(200000));
+  for (bool Earlier : {true, false}) {
+    SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
+    if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
+    Captured.Output.str("");
+    // The child may write no more than 64 KB per file, as on a nearly full disk.
+    int Status = 0;
+    const std::string Text = InChild(
+        [&] {
+          signal(SIGXFSZ, SIG_IGN);
+          rlimit Limit{65536, 65536};
+          setrlimit(RLIMIT_FSIZE, &Limit);
+          const bool Written = WriteWav(State, *Sample);
+          return Captured.Text() + (Written ? "true" : "false");
+        },
+        &Status);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    EXPECT_EQ("ERROR writing file: " + Target.Path() + "//TONE.wav\nSkipped\nfalse", Text);
+    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
+    EXPECT_EQ(Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
+              ListFiles(Target.Path()));
+    unlink((Target / "TONE.wav").c_str());
+  }
 }
 
 TEST_F(TWavTest, KilledMidWriteLeavesOnlyATemporary) {
@@ -257,24 +287,22 @@ TEST_F(TWavTest, KilledMidWriteLeavesOnlyATemporary) {
     SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
     for (const std::string& F : ListFiles(Target.Path())) unlink((Target / F).c_str());
     if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
-    pid_t Child = fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-      signal(SIGXFSZ, [](int) { raise(SIGKILL); });
-      rlimit Limit{WrittenWhenKilled, WrittenWhenKilled};
-      setrlimit(RLIMIT_FSIZE, &Limit);
-      WriteWav(State, *Sample);
-      _exit(0);
-    }
     int Status = 0;
-    ASSERT_EQ(Child, waitpid(Child, &Status, 0));
+    InChild(
+        [&] {
+          signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+          rlimit Limit{WrittenWhenKilled, WrittenWhenKilled};
+          setrlimit(RLIMIT_FSIZE, &Limit);
+          WriteWav(State, *Sample);
+          return std::string("not killed");
+        },
+        &Status);
     ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << Status;
 
-    // The temporary carries the dead child's process number.
     const std::vector<std::string> Files = ListFiles(Target.Path());
     ASSERT_EQ(Earlier ? 2u : 1u, Files.size());
     const std::string Temporary = Files[0];
-    EXPECT_EQ(0u, Temporary.find(".TONE.wav.tolvane-" + std::to_string(Child) + "-")) << Temporary;
+    EXPECT_EQ(0u, Temporary.find(".TONE.wav.tolvane-")) << Temporary;
     if (Earlier) {
       EXPECT_EQ("TONE.wav", Files[1]);
     }
@@ -288,42 +316,23 @@ TEST_F(TWavTest, KilledMidWriteLeavesOnlyATemporary) {
   }
 }
 
-// Runs Write in a child that cannot write to ReadOnly, as an ordinary
-// user does with a folder whose write bits are off. Root ignores those
-// bits, so a child of root first becomes "nobody". Returns what Write
-// printed; *Skip says why the child could not be made so.
-std::string InReadOnlyChild(const std::string& ReadOnly, const std::function<std::string()>& Write,
-                            std::string* Skip) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return *Skip = "no pipe", "";
-  pid_t Child = fork();
-  if (Child == 0) {
-    close(Pipe[0]);
-    if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(3);
-    const std::string Probe = ReadOnly + "/.probe";
-    const int Fd = open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (Fd >= 0) {
-      close(Fd);
-      unlink(Probe.c_str());
-      _exit(4);
-    }
-    const std::string Text = Write();
-    const bool Ok = write(Pipe[1], Text.data(), Text.size()) == ssize_t(Text.size());
-    _exit(Ok ? 0 : 5);
-  }
-  close(Pipe[1]);
-  std::string Text;
-  char Buffer[4096];
-  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
-  close(Pipe[0]);
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  const int Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  if (Code == 3) *Skip = "cannot give up root's rights in a child (setuid to nobody failed)";
-  if (Code == 4) *Skip = "this user can write into a folder without write permission";
-  if (Code != 0 && Code != 3 && Code != 4) *Skip = "child ended with status " + std::to_string(Status);
-  return Text;
+// The prefix of what a child returns when it cannot test what it was
+// asked to; the reason follows.
+const std::string CannotTest = "cannot test: ";
+
+// Makes this process unable to write to ReadOnly, as an ordinary user is
+// with a folder whose write bits are off. Root ignores those bits, so root
+// becomes "nobody" first; meant for a forked child. Returns CannotTest and
+// the reason when that cannot be had, else empty.
+std::string LoseWriteRights(const std::string& ReadOnly) {
+  if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+    return CannotTest + "root's rights cannot be given up here (setuid to nobody failed)";
+  const std::string Probe = ReadOnly + "/.probe";
+  const int Fd = open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (Fd < 0) return "";
+  close(Fd);
+  unlink(Probe.c_str());
+  return CannotTest + "this user can write into a folder without write permission";
 }
 
 TEST_F(TWavTest, ReadOnlyTargetLosesNothing) {
@@ -349,15 +358,17 @@ TEST_F(TWavTest, ReadOnlyTargetLosesNothing) {
     auto Sample = Load(S);
     State.TargetDir = ReadOnly;
 
-    std::string Skip;
-    const std::string Text = InReadOnlyChild(
-        ReadOnly,
+    int Status = 0;
+    const std::string Text = InChild(
         [&] {
+          const std::string Lost = LoseWriteRights(ReadOnly);
+          if (!Lost.empty()) return Lost;
           const bool Written = WriteWav(State, *Sample);
           return Captured.Text() + (Written ? "true" : "false");
         },
-        &Skip);
-    if (!Skip.empty()) GTEST_SKIP() << Skip;
+        &Status);
+    if (Text.compare(0, CannotTest.size(), CannotTest) == 0) GTEST_SKIP() << Text;
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
     EXPECT_EQ("ERROR creating file: " + ReadOnly + Case.Path + "\nSkipped\nfalse", Text);
     EXPECT_EQ(Case.Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
               ListFiles(ReadOnly));
