@@ -314,7 +314,7 @@ TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
   }
 }
 
-TEST_F(TRunTest, SpecialEntriesAreNeverOpened) {
+TEST_F(TRunTest, EntriesThatAreNotFilesAreNeverOpened) {
   PutSample(Source / "SAMPLE", Tone("SAMPLE", 100));
   ASSERT_EQ(0, mkfifo((Source / "FIFO").c_str(), 0644));
   ASSERT_EQ(0, symlink("/dev/null", (Source / "TO-NULL").c_str()));
