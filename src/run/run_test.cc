@@ -1,10 +1,12 @@
 #include "run/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -311,6 +313,61 @@ TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
     if (Case.VictimData >= 0) {
       EXPECT_EQ(WavHeaderSize + size_t(Case.VictimData), ReadFile(Target / "VICTIM.wav").size());
     }
+  }
+}
+
+TEST(SourceChanges, FileThatBecomesUnreadable) {
+  // Its read permission goes before the sample test, or between the test
+  // and the load. Root reads it all the same, so the run is made in a child
+  // that has become "nobody".
+  struct {
+    int BeforeOpen;
+    std::string Console;  // SOURCE stands for the folder
+    std::vector<std::string> Written;
+  } Cases[] = {
+      {1, "\nCannot open file \"SOURCE/SMP_1\". Permission denied\n-> AFTER ", {"AFTER.wav"}},
+      {2, "\nERROR while opening file: SOURCE/SMP_1. The file may be in use by another application!\n",
+       {"AFTER.wav"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.BeforeOpen);
+    TScratchDir Source, Target;
+    PutSample(Source / "SMP_1", Tone("LOCKED", 2000));
+    PutSample(Source / "SMP_2", Tone("AFTER", 3000));
+    ASSERT_EQ(0, chmod(Source.Path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(Target.Path().c_str(), 0777));
+    // Only the owner may take the permission away: the file goes to
+    // "nobody" along with the run.
+    if (getuid() == 0) {
+      ASSERT_EQ(0, chown((Source / "SMP_1").c_str(), 65534, 65534));
+    }
+    int Status = 0;
+    const std::string Text = InChild(
+        [&] {
+          if (const std::string Why = DropRootRights(); !Why.empty()) return "cannot test: " + Why;
+          TCapturedRun Run;
+          auto Media = std::make_unique<TChangingMedia>();
+          Media->ChangedPath = Source / "SMP_1";
+          Media->BeforeOpen = Case.BeforeOpen;
+          TChangingMedia* Changing = Media.get();
+          Media->Change = [Changing] { chmod(Changing->ChangedPath.c_str(), 0); };
+          Run.State.Media = std::move(Media);
+          Run.Program({Source.Path(), Target.Path()});
+          const int Fd = open((Source / "SMP_1").c_str(), O_RDONLY);
+          if (Fd >= 0) {
+            close(Fd);
+            return std::string("cannot test: this user reads a file without read permission");
+          }
+          return Run.Text();
+        },
+        &Status);
+    if (Text.compare(0, 13, "cannot test: ") == 0) GTEST_SKIP() << Text;
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    std::string Console = Case.Console;
+    Console.replace(Console.find("SOURCE"), 6, Source.Path());
+    EXPECT_NE(std::string::npos, Text.find(Console)) << Text;
+    EXPECT_NE(std::string::npos, Text.find(" Total files viewed : 2 ")) << Text;
+    EXPECT_EQ(Case.Written, ListFiles(Target.Path()));
   }
 }
 

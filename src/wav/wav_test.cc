@@ -1,14 +1,12 @@
 #include "wav/wav.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -226,29 +224,6 @@ TEST_F(TWavTest, FailedWriteLeavesThePathAsItWas) {
   EXPECT_EQ((std::vector<std::string>{"TONE.wav/inside"}), ListFiles(Target.Path()));
 }
 
-// Runs Body in a forked child and returns the text it returned, with the
-// child's wait status in *Status. The child ends without running the
-// parent's destructors, whatever Body does.
-std::string InChild(const std::function<std::string()>& Body, int* Status) {
-  int Pipe[2];
-  if (pipe(Pipe) != 0) return "no pipe";
-  pid_t Child = fork();
-  if (Child < 0) return "no child";
-  if (Child == 0) {
-    close(Pipe[0]);
-    const std::string Text = Body();
-    const bool Sent = write(Pipe[1], Text.data(), Text.size()) == ssize_t(Text.size());
-    _exit(Sent ? 0 : 1);
-  }
-  close(Pipe[1]);
-  std::string Text;
-  char Buffer[4096];
-  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
-  close(Pipe[0]);
-  waitpid(Child, Status, 0);
-  return Text;
-}
-
 TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
   auto Sample = Load(Tone(200000));
   for (bool Earlier : {true, false}) {
@@ -325,8 +300,7 @@ const std::string CannotTest = "cannot test: ";
 // becomes "nobody" first; meant for a forked child. Returns CannotTest and
 // the reason when that cannot be had, else empty.
 std::string LoseWriteRights(const std::string& ReadOnly) {
-  if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-    return CannotTest + "root's rights cannot be given up here (setuid to nobody failed)";
+  if (const std::string Why = DropRootRights(); !Why.empty()) return CannotTest + Why;
   const std::string Probe = ReadOnly + "/.probe";
   const int Fd = open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (Fd < 0) return "";
