@@ -31,8 +31,12 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libcdio-dev libiso9660-dev)
 # Packages the test suite needs on top.
 TEST_PACKAGES=(libgtest-dev libsndfile1-dev genisoimage)
 
-# configure_and_build ON|OFF: the tests are built when ON.
+# configure_and_build ON|OFF [DIR [CMAKE OPTION...]]: configures a Release
+# build in DIR (build/ when not given) with the tests when ON and the
+# options given, then builds it.
 configure_and_build() {
-  cmake -S "$TOP" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS="$1" >/dev/null
-  cmake --build "$BUILD" -j "$(nproc)"
+  local tests=$1 dir=${2:-$BUILD}
+  shift $(( $# < 2 ? $# : 2 ))
+  cmake -S "$TOP" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS="$tests" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
 }

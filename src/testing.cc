@@ -1,6 +1,9 @@
 #include "testing.h"
 
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,10 +51,39 @@ std::vector<std::string> ListFiles(const std::string& Dir) {
   std::error_code Ignored;
   for (auto It = fs::recursive_directory_iterator(Dir, Ignored);
        It != fs::recursive_directory_iterator(); It.increment(Ignored)) {
-    if (!It->is_directory(Ignored)) Files.push_back(fs::relative(It->path(), Dir).string());
+    // Links are named as themselves, never by what they point to.
+    if (!fs::is_directory(It->symlink_status(Ignored)))
+      Files.push_back(It->path().lexically_relative(Dir).string());
   }
   std::sort(Files.begin(), Files.end());
   return Files;
+}
+
+std::string InChild(const std::function<std::string()>& Body, int* Status) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return "no pipe";
+  pid_t Child = fork();
+  if (Child < 0) return "no child";
+  if (Child == 0) {
+    close(Pipe[0]);
+    const std::string Text = Body();
+    const bool Sent = write(Pipe[1], Text.data(), Text.size()) == ssize_t(Text.size());
+    _exit(Sent ? 0 : 1);
+  }
+  close(Pipe[1]);
+  std::string Text;
+  char Buffer[4096];
+  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
+  close(Pipe[0]);
+  waitpid(Child, Status, 0);
+  return Text;
+}
+
+std::string DropRootRights() {
+  if (getuid() != 0) return "";
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+    return "root's rights cannot be given up here (setuid to nobody failed)";
+  return "";
 }
 
 TCapturedRun& TCapturedRun::Program(const std::vector<std::string>& Args) {

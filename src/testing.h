@@ -3,6 +3,7 @@
 #ifndef TOLVANE_TESTING_H_
 #define TOLVANE_TESTING_H_
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,8 +30,17 @@ void WriteFile(const std::string& Path, const std::string& Bytes);
 // The bytes of Path, or empty when it cannot be read.
 std::string ReadFile(const std::string& Path);
 bool PathExists(const std::string& Path);
-// Every file below Dir as a path relative to it, sorted.
+// Every entry below Dir that is not a directory (links included, not
+// followed) as a path relative to it, sorted.
 std::vector<std::string> ListFiles(const std::string& Dir);
+
+// Runs Body in a forked child and returns the text it returned, with the
+// child's wait status in *Status. The child ends without running the
+// parent's destructors, whatever Body does.
+std::string InChild(const std::function<std::string()>& Body, int* Status);
+// For a child of root: gives up root's rights and becomes "nobody", for
+// whom permission bits hold. Returns empty, or why that cannot be had.
+std::string DropRootRights();
 
 // The program run with a console fed from Input and captured in Output.
 struct TCapturedRun {

@@ -1,10 +1,17 @@
 #include "run/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <set>
 
 #include "media/disk_media.h"
 #include "sample/synth.h"
@@ -54,6 +61,26 @@ class TFlakyMedia : public TDiskMedia {
     }
     return TDiskMedia::OpenFile(Path, Error);
   }
+};
+
+// The folder media with a change made to the disc just before a chosen
+// open of one file, as when a file is removed, replaced or cut short while
+// the run is under way; it also keeps every path it was asked to open.
+class TChangingMedia : public TDiskMedia {
+ public:
+  std::string ChangedPath;
+  int BeforeOpen = 0;  // 1: before the first open of ChangedPath
+  std::function<void()> Change;
+  std::set<std::string> Opened;
+
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, std::string* Error) override {
+    if (Path == ChangedPath && ++Opens == BeforeOpen) Change();
+    Opened.insert(Path);
+    return TDiskMedia::OpenFile(Path, Error);
+  }
+
+ private:
+  int Opens = 0;
 };
 
 struct TRunTest : ::testing::Test {
@@ -206,6 +233,172 @@ TEST_F(TRunTest, FilesThatStopOpening) {
   EXPECT_EQ(2u, Run->State.KBytes);
   EXPECT_EQ(0, Run->State.ErrorFiles);
   EXPECT_EQ(std::vector<std::string>{"FINE.wav"}, ListFiles(Target.Path()));
+}
+
+TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
+  // The disc as listed: a stereo pair, the sample that changes, and one
+  // after it that is converted whatever happens before.
+  const std::string Victim = "SMP_1";
+  auto CutTo = [](off_t Size) {
+    return [Size](const std::string& Path) { ASSERT_EQ(0, truncate(Path.c_str(), Size)); };
+  };
+  auto Remove = [](const std::string& Path) { ASSERT_EQ(0, unlink(Path.c_str())); };
+  auto ReplaceBy = [Remove](std::function<int(const char*)> Make) {
+    return [Remove, Make](const std::string& Path) {
+      Remove(Path);
+      ASSERT_EQ(0, Make(Path.c_str()));
+    };
+  };
+  struct {
+    const char* What;
+    std::string File;
+    int BeforeOpen;  // 1: before the sample test, 2: before the load
+    std::function<void(const std::string&)> Change;
+    std::string Console;  // what the console shows; SOURCE stands for the folder
+    std::vector<std::string> Written;
+    int VictimData = -1;  // data bytes of VICTIM.wav when they are checked
+  } Cases[] = {
+      {"removed before the sample test", Victim, 1, Remove,
+       "\nCannot open file \"SOURCE/SMP_1\". No such file or directory\n-> AFTER ",
+       {"AFTER.wav", "PAIR.wav"}},
+      {"replaced by a FIFO", Victim, 1, ReplaceBy([](const char* P) { return mkfifo(P, 0644); }),
+       "\nCannot open file \"SOURCE/SMP_1\". Not a regular file\n-> AFTER ", {"AFTER.wav", "PAIR.wav"}},
+      {"replaced by a link to a device", Victim, 1,
+       ReplaceBy([](const char* P) { return symlink("/dev/null", P); }),
+       "\nCannot open file \"SOURCE/SMP_1\". Not a regular file\n-> AFTER ", {"AFTER.wav", "PAIR.wav"}},
+      {"replaced by a folder", Victim, 1, ReplaceBy([](const char* P) { return mkdir(P, 0755); }),
+       "\nCannot open file \"SOURCE/SMP_1\". Is a directory\n-> AFTER ", {"AFTER.wav", "PAIR.wav"}},
+      {"removed after the sample test", Victim, 2, Remove,
+       "\nERROR while opening file: SOURCE/SMP_1. The file may be in use by another application!\n"
+       "-> AFTER ",
+       {"AFTER.wav", "PAIR.wav"}},
+      {"cut short in its data after the sample test", Victim, 2, CutTo(512 + 1000),
+       "\nread error at: 1000\n-> VICTIM           Size: 1000        22050 Hz Mono...DONE\n",
+       {"AFTER.wav", "PAIR.wav", "VICTIM.wav"}, 1000},
+      {"cut short in its header after the sample test", Victim, 2, CutTo(100),
+       "\nread error at: 0\n-> VICTIM           Size: 0           22050 Hz Mono...DONE\n",
+       {"AFTER.wav", "PAIR.wav", "VICTIM.wav"}, 0},
+      // The right half goes after the partner search found it: the left
+      // half is written alone, and the right half's own turn finds nothing.
+      {"right half removed before its load", "F008", 1, Remove,
+       "\n-> PAIR             Size: 2000        22050 Hz Mono...DONE\n"
+       "Cannot open file \"SOURCE/F008\". No such file or directory\n-> VICTIM ",
+       {"AFTER.wav", "PAIR.wav", "VICTIM.wav"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TScratchDir Source, Target;
+    PutSample(Source / "F007", Tone("PAIR          -L", 2000));
+    PutSample(Source / "F008", Tone("PAIR          -R", 2000));
+    PutSample(Source / Victim, Tone("VICTIM", 4000));
+    PutSample(Source / "SMP_2", Tone("AFTER", 3000));
+    TCapturedRun Run;
+    auto Media = std::make_unique<TChangingMedia>();
+    Media->ChangedPath = Source / Case.File;
+    Media->BeforeOpen = Case.BeforeOpen;
+    Media->Change = [&] { Case.Change(Source / Case.File); };
+    Run.State.Media = std::move(Media);
+    Run.Program({Source.Path(), Target.Path()});
+
+    std::string Console = Case.Console;
+    if (size_t At = Console.find("SOURCE"); At != std::string::npos) Console.replace(At, 6, Source.Path());
+    const std::string Text = Run.Text();
+    EXPECT_NE(std::string::npos, Text.find(Console)) << Text;
+    EXPECT_NE(std::string::npos, Text.find("\n-> AFTER            Size: 3000        22050 Hz Mono...DONE\n"));
+    EXPECT_EQ(Case.Written, ListFiles(Target.Path()));
+    EXPECT_EQ(int32_t(Case.Written.size()), Run.State.WrittenFiles);
+    EXPECT_EQ(0, Run.State.ErrorFiles);
+    EXPECT_EQ(4, Run.State.FilesViewed);
+    // What a cut-short sample recovered is written, and no more.
+    if (Case.VictimData >= 0) {
+      EXPECT_EQ(WavHeaderSize + size_t(Case.VictimData), ReadFile(Target / "VICTIM.wav").size());
+    }
+  }
+}
+
+TEST(SourceChanges, FileThatBecomesUnreadable) {
+  // Its read permission goes before the sample test, or between the test
+  // and the load. Root reads it all the same, so the run is made in a child
+  // that has become "nobody".
+  struct {
+    int BeforeOpen;
+    std::string Console;  // SOURCE stands for the folder
+    std::vector<std::string> Written;
+  } Cases[] = {
+      {1, "\nCannot open file \"SOURCE/SMP_1\". Permission denied\n-> AFTER ", {"AFTER.wav"}},
+      {2, "\nERROR while opening file: SOURCE/SMP_1. The file may be in use by another application!\n",
+       {"AFTER.wav"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.BeforeOpen);
+    TScratchDir Source, Target;
+    PutSample(Source / "SMP_1", Tone("LOCKED", 2000));
+    PutSample(Source / "SMP_2", Tone("AFTER", 3000));
+    ASSERT_EQ(0, chmod(Source.Path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(Target.Path().c_str(), 0777));
+    // Only the owner may take the permission away: the file goes to
+    // "nobody" along with the run.
+    if (getuid() == 0) {
+      ASSERT_EQ(0, chown((Source / "SMP_1").c_str(), 65534, 65534));
+    }
+    int Status = 0;
+    const std::string Text = InChild(
+        [&] {
+          if (const std::string Why = DropRootRights(); !Why.empty()) return "cannot test: " + Why;
+          TCapturedRun Run;
+          auto Media = std::make_unique<TChangingMedia>();
+          Media->ChangedPath = Source / "SMP_1";
+          Media->BeforeOpen = Case.BeforeOpen;
+          TChangingMedia* Changing = Media.get();
+          Media->Change = [Changing] { chmod(Changing->ChangedPath.c_str(), 0); };
+          Run.State.Media = std::move(Media);
+          Run.Program({Source.Path(), Target.Path()});
+          const int Fd = open((Source / "SMP_1").c_str(), O_RDONLY);
+          if (Fd >= 0) {
+            close(Fd);
+            return std::string("cannot test: this user reads a file without read permission");
+          }
+          return Run.Text();
+        },
+        &Status);
+    if (Text.compare(0, 13, "cannot test: ") == 0) GTEST_SKIP() << Text;
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    std::string Console = Case.Console;
+    Console.replace(Console.find("SOURCE"), 6, Source.Path());
+    EXPECT_NE(std::string::npos, Text.find(Console)) << Text;
+    EXPECT_NE(std::string::npos, Text.find(" Total files viewed : 2 ")) << Text;
+    EXPECT_EQ(Case.Written, ListFiles(Target.Path()));
+  }
+}
+
+TEST_F(TRunTest, EntriesThatAreNotFilesAreNeverOpened) {
+  PutSample(Source / "SAMPLE", Tone("SAMPLE", 100));
+  ASSERT_EQ(0, mkfifo((Source / "FIFO").c_str(), 0644));
+  ASSERT_EQ(0, symlink("/dev/null", (Source / "TO-NULL").c_str()));
+  const int Socket = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(Socket, 0);
+  sockaddr_un Address{};
+  Address.sun_family = AF_UNIX;
+  const std::string SocketPath = Source / "SOCKET";
+  ASSERT_LT(SocketPath.size(), sizeof Address.sun_path);
+  SocketPath.copy(Address.sun_path, SocketPath.size());
+  ASSERT_EQ(0, bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address));
+  // A device node of its own, the device behind /dev/zero: reading it
+  // would never end. Only root may make one.
+  const bool MadeDevice = mknod((Source / "DEVICE").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+  if (MadeDevice) {
+    ASSERT_EQ(0, symlink("DEVICE", (Source / "TO-DEVICE").c_str()));
+  }
+
+  auto Media = std::make_unique<TChangingMedia>();
+  TChangingMedia* Seen = Media.get();
+  auto Run = Convert({"-r"}, std::move(Media));
+  close(Socket);
+  EXPECT_EQ(std::set<std::string>{Source / "SAMPLE"}, Seen->Opened);
+  EXPECT_EQ(1, Run->State.FilesViewed);
+  EXPECT_EQ(0, Run->State.Directories);
+  EXPECT_EQ(std::vector<std::string>{"SAMPLE.wav"}, ListFiles(Target.Path()));
+  if (!MadeDevice) GTEST_SKIP() << "no device node: mknod needs root here";
 }
 
 TEST_F(TRunTest, FailedWritesAreCountedAsWrittenAndAsErrors) {

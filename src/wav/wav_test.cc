@@ -1,12 +1,16 @@
 #include "wav/wav.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 
 #include "media/disk_media.h"
 #include "run/run_state.h"
@@ -221,22 +225,131 @@ TEST_F(TWavTest, FailedWriteLeavesThePathAsItWas) {
 }
 
 TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
-  WriteFile(Target / "TONE.wav", "the earlier conversion");
   auto Sample = Load(Tone(200000));
-  // The child may write no more than 64 KB per file, as on a nearly full disk.
-  pid_t Child = fork();
-  ASSERT_GE(Child, 0);
-  if (Child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit Limit{65536, 65536};
-    setrlimit(RLIMIT_FSIZE, &Limit);
-    _exit(WriteWav(State, *Sample) ? 1 : 0);
+  for (bool Earlier : {true, false}) {
+    SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
+    if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
+    Captured.Output.str("");
+    // The child may write no more than 64 KB per file, as on a nearly full disk.
+    int Status = 0;
+    const std::string Text = InChild(
+        [&] {
+          signal(SIGXFSZ, SIG_IGN);
+          rlimit Limit{65536, 65536};
+          setrlimit(RLIMIT_FSIZE, &Limit);
+          const bool Written = WriteWav(State, *Sample);
+          return Captured.Text() + (Written ? "true" : "false");
+        },
+        &Status);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    EXPECT_EQ("ERROR writing file: " + Target.Path() + "//TONE.wav\nSkipped\nfalse", Text);
+    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
+    EXPECT_EQ(Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
+              ListFiles(Target.Path()));
+    unlink((Target / "TONE.wav").c_str());
   }
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
-  EXPECT_EQ("the earlier conversion", ReadFile(Target / "TONE.wav"));
-  EXPECT_EQ(std::vector<std::string>{"TONE.wav"}, ListFiles(Target.Path()));
+}
+
+TEST_F(TWavTest, KilledMidWriteLeavesOnlyATemporary) {
+  // 8 MB of data; the child is killed once 1 MB of its file is out. The
+  // file-size limit stops the write there, and the child's handler for the
+  // limit's signal kills the child outright, so the kill always comes in
+  // the middle of the data, with nothing of the writer run after it.
+  constexpr size_t DataBytes = 8 << 20;
+  constexpr rlim_t WrittenWhenKilled = 1 << 20;
+  auto Sample = Load(Tone(DataBytes));
+  for (bool Earlier : {false, true}) {
+    SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
+    for (const std::string& F : ListFiles(Target.Path())) unlink((Target / F).c_str());
+    if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
+    int Status = 0;
+    InChild(
+        [&] {
+          signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+          rlimit Limit{WrittenWhenKilled, WrittenWhenKilled};
+          setrlimit(RLIMIT_FSIZE, &Limit);
+          WriteWav(State, *Sample);
+          return std::string("not killed");
+        },
+        &Status);
+    ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << Status;
+
+    const std::vector<std::string> Files = ListFiles(Target.Path());
+    ASSERT_EQ(Earlier ? 2u : 1u, Files.size());
+    const std::string Temporary = Files[0];
+    EXPECT_EQ(0u, Temporary.find(".TONE.wav.tolvane-")) << Temporary;
+    if (Earlier) {
+      EXPECT_EQ("TONE.wav", Files[1]);
+    }
+    EXPECT_EQ(WrittenWhenKilled, ReadFile(Target / Temporary).size());
+    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
+
+    // The next run writes the file whole, whatever the dead one left.
+    ASSERT_TRUE(WriteWav(State, *Sample));
+    EXPECT_EQ(WavHeaderSize + DataBytes, ReadFile(Target / "TONE.wav").size());
+    EXPECT_TRUE(PathExists(Target / Temporary));
+  }
+}
+
+// The prefix of what a child returns when it cannot test what it was
+// asked to; the reason follows.
+const std::string CannotTest = "cannot test: ";
+
+// Makes this process unable to write to ReadOnly, as an ordinary user is
+// with a folder whose write bits are off. Root ignores those bits, so root
+// becomes "nobody" first; meant for a forked child. Returns CannotTest and
+// the reason when that cannot be had, else empty.
+std::string LoseWriteRights(const std::string& ReadOnly) {
+  if (const std::string Why = DropRootRights(); !Why.empty()) return CannotTest + Why;
+  const std::string Probe = ReadOnly + "/.probe";
+  const int Fd = open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (Fd < 0) return "";
+  close(Fd);
+  unlink(Probe.c_str());
+  return CannotTest + "this user can write into a folder without write permission";
+}
+
+TEST_F(TWavTest, ReadOnlyTargetLosesNothing) {
+  struct {
+    const char* Folder;
+    bool Earlier;  // a file of the same name is there already
+    const char* Path;
+  } Cases[] = {
+      {"", false, "//TONE.wav"},
+      {"", true, "//TONE.wav"},
+      {"KIT", false, "/KIT/TONE.wav"},  // the folder cannot be made either
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Path + std::string(Case.Earlier ? " over an earlier file" : ""));
+    TScratchDir Dir;
+    const std::string ReadOnly = Dir / "target";
+    if (Case.Earlier) WriteFile(ReadOnly + "/TONE.wav", "the earlier conversion");
+    CreateDirectories(ReadOnly);
+    ASSERT_EQ(0, chmod(Dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(ReadOnly.c_str(), 0555));
+    TSynthSample S = Tone(3000);
+    S.FolderName = Case.Folder;
+    auto Sample = Load(S);
+    State.TargetDir = ReadOnly;
+
+    int Status = 0;
+    const std::string Text = InChild(
+        [&] {
+          const std::string Lost = LoseWriteRights(ReadOnly);
+          if (!Lost.empty()) return Lost;
+          const bool Written = WriteWav(State, *Sample);
+          return Captured.Text() + (Written ? "true" : "false");
+        },
+        &Status);
+    if (Text.compare(0, CannotTest.size(), CannotTest) == 0) GTEST_SKIP() << Text;
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    EXPECT_EQ("ERROR creating file: " + ReadOnly + Case.Path + "\nSkipped\nfalse", Text);
+    EXPECT_EQ(Case.Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
+              ListFiles(ReadOnly));
+    if (Case.Earlier) {
+      EXPECT_EQ("the earlier conversion", ReadFile(ReadOnly + "/TONE.wav"));
+    }
+  }
 }
 
 TEST(WavLayout, SetLoopPointsTouchesOnlyTheLoop) {

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for a number of seconds:
+#   ./scripts/fuzz.sh sample|image SECONDS
+# Builds the targets with clang, libFuzzer and both sanitizers into
+# build-fuzz/, writes fresh seeds there from synthetic tones, and fuzzes
+# with the corpus kept in build-fuzz/corpus/TARGET between runs. An input
+# that fails is saved as build-fuzz/findings/TARGET-crash-... and the
+# script exits non-zero.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+if [ $# -ne 2 ] || [[ ! "$1" =~ ^(sample|image)$ ]] || [[ ! "$2" =~ ^[0-9]+$ ]]; then
+  echo "usage: $0 sample|image SECONDS" >&2
+  exit 2
+fi
+TARGET=$1
+SECONDS_TO_RUN=$2
+FUZZ="$TOP/build-fuzz"
+
+need_packages "${BUILD_PACKAGES[@]}" clang-14 libclang-rt-14-dev genisoimage
+configure_and_build OFF "$FUZZ" -DCMAKE_CXX_COMPILER=clang++-14 -DTOLVANE_FUZZ=ON >/dev/null
+
+rm -rf "$FUZZ/seeds" "$FUZZ/tmp"
+mkdir -p "$FUZZ/corpus/$TARGET" "$FUZZ/findings" "$FUZZ/tmp"
+"$FUZZ/fuzz/tolvane_fuzz_seeds" "$FUZZ/seeds"
+export TMPDIR="$FUZZ/tmp"
+trap 'rm -rf "$FUZZ/tmp"' EXIT
+
+case $TARGET in
+  sample)
+    SEEDS="$FUZZ/seeds/sample"
+    OPTIONS=(-max_len=65536 "-dict=$TOP/fuzz/sample.dict")
+    ;;
+  image)
+    SEEDS="$FUZZ/seeds/image"
+    mkdir -p "$SEEDS"
+    for disc in "$FUZZ/seeds/disc"/*; do
+      genisoimage -quiet -no-pad -r -V SEED -o "$SEEDS/$(basename "$disc").iso" "$disc"
+      genisoimage -quiet -no-pad -V SEED -o "$SEEDS/$(basename "$disc")-plain.iso" "$disc"
+    done
+    # An image the program cannot read is listed as nothing: then there is
+    # nothing to fuzz yet.
+    probe=$("$FUZZ/tolvane" "$SEEDS/1.iso" "$FUZZ/tmp/probe" -r </dev/null)
+    if grep -q 'Total files viewed : 0 ' <<<"$probe"; then
+      echo "fuzz image: not available (this build of tolvane cannot read disc images)"
+      exit 0
+    fi
+    OPTIONS=(-max_len=1048576)
+    ;;
+esac
+
+LOG="$FUZZ/findings/$TARGET.log"
+set +e
+"$FUZZ/fuzz/tolvane_fuzz_$TARGET" "${OPTIONS[@]}" -max_total_time="$SECONDS_TO_RUN" -timeout=20 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ/findings/$TARGET-" \
+  "$FUZZ/corpus/$TARGET" "$SEEDS" >"$LOG" 2>&1
+STATUS=$?
+set -e
+RUNS=$(sed -n 's/^stat::number_of_executed_units: *//p' "$LOG" | tail -1)
+if [ $STATUS -ne 0 ]; then
+  tail -n 60 "$LOG"
+  echo "fuzz $TARGET: FAILED after ${RUNS:-?} executions (log: $LOG)"
+  exit 1
+fi
+echo "fuzz $TARGET: ${RUNS:-0} executions in $SECONDS_TO_RUN s, no finding;" \
+  "corpus $(ls "$FUZZ/corpus/$TARGET" | wc -l) inputs"
