@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -57,6 +58,9 @@ void WriteImage(const std::string& Path, const uint8_t* Bytes, size_t Size) {
 void WalkMedia(TSourceMedia& Media, const std::string& Dir, int Depth) {
   if (Depth > DepthLimit) FuzzFailure("the image's folders nest without end: " + Dir);
   static thread_local std::string Buffer(64 * 1024, '\0');
+  // A damaged directory can hold two files of one name; a path then leads
+  // to the first of them.
+  std::map<std::string, uint64_t> FirstSize;
   for (const TDirEntry& Entry : Media.ListDirectory(Dir)) {
     if (Entry.Name.empty() || Entry.Name == "." || Entry.Name == ".." ||
         Entry.Name.find('/') != std::string::npos)
@@ -67,13 +71,14 @@ void WalkMedia(TSourceMedia& Media, const std::string& Dir, int Depth) {
       continue;
     }
     if (Entry.Kind != TEntryKind::File) continue;
+    const uint64_t Size = FirstSize.emplace(Entry.Name, Entry.Size).first->second;
     TDirEntry Looked;
-    if (!Media.LookupFile(Path, &Looked) || Looked.Size != Entry.Size)
+    if (!Media.LookupFile(Path, &Looked) || Looked.Size != Size)
       FuzzFailure("a listed file is not found again by its path: " + Path);
     std::string Error;
     std::unique_ptr<TSourceFile> File = Media.OpenFile(Path, &Error);
     if (!File) continue;  // an unreadable file is reported by the program
-    if (File->Size() != Entry.Size) FuzzFailure("an open file's size differs: " + Path);
+    if (File->Size() != Size) FuzzFailure("an open file's size differs: " + Path);
     uint64_t Position = 0;
     while (Position < std::min<uint64_t>(File->Size(), ReadLimit)) {
       const size_t N = File->ReadAt(Position, Buffer.data(), Buffer.size());

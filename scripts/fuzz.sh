@@ -37,12 +37,11 @@ case $TARGET in
       genisoimage -quiet -no-pad -r -V SEED -o "$SEEDS/$(basename "$disc").iso" "$disc"
       genisoimage -quiet -no-pad -V SEED -o "$SEEDS/$(basename "$disc")-plain.iso" "$disc"
     done
-    # An image the program cannot read is listed as nothing: then there is
-    # nothing to fuzz yet.
+    # The seeds must convert, or the fuzzer would only meet the error path.
     probe=$("$FUZZ/tolvane" "$SEEDS/1.iso" "$FUZZ/tmp/probe" -r </dev/null)
     if grep -q 'Total files viewed : 0 ' <<<"$probe"; then
-      echo "fuzz image: not available (this build of tolvane cannot read disc images)"
-      exit 0
+      echo "fuzz image: the seed image converts nothing" >&2
+      exit 1
     fi
     OPTIONS=(-max_len=1048576)
     ;;
