@@ -29,7 +29,8 @@ fi
 rm -rf "$DATA"/*
 echo "Writing the benchmark disc..."
 "$BENCH/bench/tolvane_mkbench" "$DATA/disc" >"$DATA/manifest"
-genisoimage -quiet -r -V BENCHDISC -o "$DATA/disc.iso" "$DATA/disc"
+# Joliet keeps the names whole for tolvane; Rock Ridge does the same for bsdtar.
+genisoimage -quiet -J -r -V BENCHDISC -o "$DATA/disc.iso" "$DATA/disc"
 figure() { awk -v k="$1" '$1 == k { print $2 }' "$DATA/manifest"; }
 DISC_BYTES=$(figure bytes)
 LARGEST=$(figure largest-half)
