@@ -115,13 +115,15 @@ TLoopBlock BuildLoopBlock() {
 
 // A temporary file beside Path, created exclusively; -1 when none can be.
 int CreateTemporary(const std::string& Path, std::string* TempPath) {
-  static unsigned Counter = 0;  // uniqueness within this process only
   const size_t Slash = Path.find_last_of('/');
   const std::string Dir = Slash == std::string::npos ? "" : Path.substr(0, Slash + 1);
   const std::string Name = Path.substr(Dir.size());
+  // A temporary is renamed or removed before the next file is written, so
+  // the first name is free unless another process, or one that was killed,
+  // left it; then the next number is tried.
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
     *TempPath = Dir + "." + Name + ".tolvane-" + std::to_string(getpid()) + "-" +
-                std::to_string(++Counter);
+                std::to_string(Attempt);
     int Fd = open(TempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (Fd >= 0 || errno != EEXIST) return Fd;
   }
