@@ -1,18 +1,17 @@
-// Google Benchmark figures for the two loops that touch every data byte:
-// the byte swap of a loaded sample and the interleave of a stereo pair.
+// Google Benchmark figures for the loops that touch every data byte: the
+// byte swap of a mono piece, the interleave of a stereo piece, and a whole
+// sample read through the reader from an in-memory disc.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <memory>
 #include <numeric>
 #include <sstream>
 #include <vector>
 
-#include "memory_media.h"
-#include "sample/byte_order.h"
+#include "media/memory_media.h"
+#include "os/buffer.h"
+#include "os/byte_order.h"
 #include "sample/sample.h"
 #include "sample/synth.h"
-#include "wav/wav.h"
 
 namespace {
 
@@ -26,53 +25,45 @@ void BmSwapBytes16(benchmark::State& State) {
   }
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Buffer.size()));
 }
-// A buffer that stays in the cache, and one of a long sample that does not.
+// A piece that stays in the cache, and one of a long sample that does not.
 BENCHMARK(BmSwapBytes16)->Name("SwapBytes16")->Arg(256 << 10)->Arg(16 << 20);
 
-// A stereo pair of Bytes per half, loaded from an in-memory disc the way
-// the converter loads one.
-struct TPair {
-  TMemoryMedia Media;
-  std::ostringstream Console;
-  TWavHeader Header = WavHeaderTemplate();
-  std::unique_ptr<TAxkSample> Left;
-  std::unique_ptr<uint8_t[]> LeftData;  // the loaded left half, kept for each round
-  uint32_t Length = 0;
-
-  explicit TPair(size_t Bytes) {
-    TSynthSample S;
-    S.Samples = SineTone(440, 44100, Bytes / 2);
-    S.SampleName = "PAIR          -L";
-    Media.AddFile("/disc/F007", BuildSampleFile(S));
-    S.SampleName = "PAIR          -R";
-    Media.AddFile("/disc/F008", BuildSampleFile(S));
-    Left = std::make_unique<TAxkSample>(TSampleContext{&Media, &Console, &Header}, "/disc/F007");
-    Length = Left->DataLength;
-    LeftData.reset(new uint8_t[Length]);
-    std::memcpy(LeftData.get(), Left->Data.get(), Length);
-  }
-  // Puts the left half back as it was after loading.
-  void Reset() {
-    Left->Data.reset(new uint8_t[Length]);
-    std::memcpy(Left->Data.get(), LeftData.get(), Length);
-    Left->DataLength = Length;
-  }
-};
-
 void BmInterleaveStereo(benchmark::State& State) {
-  TPair Pair(size_t(State.range(0)));
-  if (!Pair.Left->Stereo) State.SkipWithError("the halves did not pair");
+  const size_t Half = size_t(State.range(0));
+  std::vector<uint8_t> Left(Half), Right(Half), Out(2 * Half);
+  std::iota(Left.begin(), Left.end(), uint8_t(0));
+  std::iota(Right.begin(), Right.end(), uint8_t(7));
   for (auto _ : State) {
-    State.PauseTiming();
-    Pair.Reset();
-    State.ResumeTiming();
-    benchmark::DoNotOptimize(InterleaveStereo(*Pair.Left));
+    InterleaveStereo(Left.data(), Right.data(), Half / 2, Half / 2, Out.data());
+    benchmark::DoNotOptimize(Out.data());
     benchmark::ClobberMemory();
   }
-  // Every byte of both halves goes into the two-channel buffer.
-  State.SetBytesProcessed(int64_t(State.iterations()) * 2 * int64_t(Pair.Length));
+  // Every byte of both halves goes into the two-channel piece.
+  State.SetBytesProcessed(int64_t(State.iterations()) * 2 * int64_t(Half));
 }
 BENCHMARK(BmInterleaveStereo)->Name("InterleaveStereo")->Arg(256 << 10)->Arg(16 << 20);
+
+// A stereo pair of 16 MB per half read whole through the reader, in the
+// pieces the converter uses, from an in-memory disc.
+void BmReadStereoPair(benchmark::State& State) {
+  TMemoryMedia Media;
+  TSynthSample S = Tone("PAIR          -L", 16 << 20, 44100);
+  Media.AddFile("/disc/F007", BuildSampleFile(S));
+  S.SampleName = "PAIR          -R";
+  Media.AddFile("/disc/F008", BuildSampleFile(S));
+  std::ostringstream Console;
+  TAxkSample Pair(TSampleContext{&Media, &Console}, "/disc/F007");
+  if (!Pair.Stereo) State.SkipWithError("the halves did not pair");
+  const size_t PieceBytes = size_t(State.range(0));
+  TAlignedBuffer Buffer(TSampleReader::BufferFor(PieceBytes));
+  for (auto _ : State) {
+    TSampleReader Reader(Pair, Buffer.Data(), PieceBytes);
+    for (std::string_view Piece; !(Piece = Reader.Next()).empty();)
+      benchmark::DoNotOptimize(Piece.data());
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Pair.WavDataBytes()));
+}
+BENCHMARK(BmReadStereoPair)->Name("ReadStereoPair")->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20);
 
 }  // namespace
 

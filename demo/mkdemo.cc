@@ -2,9 +2,8 @@
 // disc made of synthetic tones, with a volume-name file, a looped and an
 // unlooped sample in a named folder, a stereo pair, and a second volume in
 // a subdirectory for recursive mode.
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,13 +17,11 @@ bool Put(const std::string& Path, const std::string& Bytes) {
   return bool(Out.flush());
 }
 
-TSynthSample Tone(const char* Name, const char* Folder, double Frequency,
-                  double Seconds, uint32_t Rate = 22050) {
-  TSynthSample S;
-  S.SampleName = Name;
+// Seconds of a tone of Frequency Hz in Folder.
+TSynthSample DemoTone(const char* Name, const char* Folder, double Frequency, double Seconds,
+                      uint32_t Rate = 22050) {
+  TSynthSample S = Tone(Name, 2 * size_t(Seconds * Rate), Rate, Frequency);
   S.FolderName = Folder;
-  S.SampleRate = Rate;
-  S.Samples = SineTone(Frequency, Rate, size_t(Seconds * Rate));
   return S;
 }
 
@@ -36,20 +33,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string Dir = argv[1];
-  mkdir(Dir.c_str(), 0777);
-  mkdir((Dir + "/BONUS").c_str(), 0777);
+  std::error_code Failed;
+  std::filesystem::create_directories(Dir + "/BONUS", Failed);
 
-  TSynthSample Looped = Tone("SINE A4", "TONES", 440.0, 0.5);
+  TSynthSample Looped = DemoTone("SINE A4", "TONES", 440.0, 0.5);
   Looped.LoopFlag = 1;
   Looped.LoopStart = 2205;
   Looped.LoopLength = 4410;
-  TSynthSample Left = Tone("PAD C4        -L", "PADS", 261.63, 0.5);
-  TSynthSample Right = Tone("PAD C4        -R", "PADS", 392.0, 0.5);
-  TSynthSample Bonus = Tone("BELL E5", "", 659.26, 0.3, 44100);
+  TSynthSample Left = DemoTone("PAD C4        -L", "PADS", 261.63, 0.5);
+  TSynthSample Right = DemoTone("PAD C4        -R", "PADS", 392.0, 0.5);
+  TSynthSample Bonus = DemoTone("BELL E5", "", 659.26, 0.3, 44100);
 
   bool Ok = Put(Dir + "/F001", BuildVolumeFile("  DEMO VOLUME 1 ")) &&
             Put(Dir + "/SMP_0001.001", BuildSampleFile(Looped)) &&
-            Put(Dir + "/SMP_0001.002", BuildSampleFile(Tone("SINE C5", "TONES", 523.25, 0.4))) &&
+            Put(Dir + "/SMP_0001.002", BuildSampleFile(DemoTone("SINE C5", "TONES", 523.25, 0.4))) &&
             Put(Dir + "/SMP_0001.003", BuildSampleFile(Left)) &&
             Put(Dir + "/SMP_0001.004", BuildSampleFile(Right)) &&
             Put(Dir + "/BONUS/F002", BuildVolumeFile("DEMO VOLUME 2")) &&

@@ -61,7 +61,10 @@ void WalkMedia(TSourceMedia& Media, const std::string& Dir, int Depth) {
   // A damaged directory can hold two files of one name; a path then leads
   // to the first of them.
   std::map<std::string, uint64_t> FirstSize;
-  for (const TDirEntry& Entry : Media.ListDirectory(Dir)) {
+  std::vector<TDirEntry> Entries;
+  std::string Error;
+  Media.ListDirectory(Dir, &Entries, &Error);
+  for (const TDirEntry& Entry : Entries) {
     if (Entry.Name.empty() || Entry.Name == "." || Entry.Name == ".." ||
         Entry.Name.find('/') != std::string::npos)
       FuzzFailure("a listing gave the name \"" + Entry.Name + "\" in " + Dir);
@@ -75,8 +78,7 @@ void WalkMedia(TSourceMedia& Media, const std::string& Dir, int Depth) {
     TDirEntry Looked;
     if (!Media.LookupFile(Path, &Looked) || Looked.Size != Size)
       FuzzFailure("a listed file is not found again by its path: " + Path);
-    std::string Error;
-    std::unique_ptr<TSourceFile> File = Media.OpenFile(Path, &Error);
+    std::unique_ptr<TSourceFile> File = Media.OpenFile(Path, TShare::Read, &Error);
     if (!File) continue;  // an unreadable file is reported by the program
     if (File->Size() != Size) FuzzFailure("an open file's size differs: " + Path);
     uint64_t Position = 0;

@@ -4,8 +4,6 @@
 //                joined by RightHalfMark;
 //   DIR/disc/N/  small disc folders, which scripts/fuzz.sh turns into the
 //                images that seed the image target.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,70 +23,68 @@ bool Put(const std::filesystem::path& Path, const std::string& Bytes) {
   return bool(Out.flush());
 }
 
-TSynthSample Tone(const std::string& Name, size_t Count, uint32_t Rate = 22050) {
-  TSynthSample S;
-  S.SampleName = Name;
+// A tone of Count samples in the folder KIT.
+TSynthSample KitTone(const std::string& Name, size_t Count, uint32_t Rate = 22050) {
+  TSynthSample S = Tone(Name, 2 * Count, Rate);
   S.FolderName = "KIT";
-  S.SampleRate = Rate;
-  S.Samples = SineTone(440, Rate, Count);
   return S;
 }
 
 std::vector<std::string> SampleSeeds() {
   std::vector<std::string> Seeds;
-  Seeds.push_back(BuildSampleFile(Tone("PLAIN", 300)));
-  TSynthSample Looped = Tone("LOOPED", 400, 44100);
+  Seeds.push_back(BuildSampleFile(KitTone("PLAIN", 300)));
+  TSynthSample Looped = KitTone("LOOPED", 400, 44100);
   Looped.LoopFlag = 1;
   Looped.LoopStart = 100;
   Looped.LoopLength = 200;
   Seeds.push_back(BuildSampleFile(Looped));
-  TSynthSample Odd = Tone("ODD", 101);
+  TSynthSample Odd = KitTone("ODD", 101);
   Odd.DropLastByte = true;
   Seeds.push_back(BuildSampleFile(Odd));
-  TSynthSample Claims = Tone("CLAIMS MORE", 100);
+  TSynthSample Claims = KitTone("CLAIMS MORE", 100);
   Claims.ClaimedLength = 0x7FFFFFFF;
   Seeds.push_back(BuildSampleFile(Claims));
-  TSynthSample Inside = Tone("INSIDE", 100);
+  TSynthSample Inside = KitTone("INSIDE", 100);
   Inside.DataOffset = 40;  // the data overwrite the header
   Seeds.push_back(BuildSampleFile(Inside));
-  TSynthSample Names = Tone(" A/B?<C>*\"D\\E ", 50);
+  TSynthSample Names = KitTone(" A/B?<C>*\"D\\E ", 50);
   Names.FolderName = "..";
   Seeds.push_back(BuildSampleFile(Names));
-  Seeds.push_back(BuildSampleFile(Tone("EMPTY", 0)));
+  Seeds.push_back(BuildSampleFile(KitTone("EMPTY", 0)));
 
   auto Pair = [&Seeds](TSynthSample L, TSynthSample R) {
     Seeds.push_back(BuildSampleFile(L) + std::string(RightHalfMark) + BuildSampleFile(R));
   };
-  Pair(Tone("PAD           -L", 300), Tone("PAD           -R", 300));
-  Pair(Tone("SHORT RIGHT   -L", 300), Tone("SHORT RIGHT   -R", 120));
-  Pair(Tone("NAMES DIFFER  -L", 300), Tone("OTHER NAME    -R", 300));
-  TSynthSample OddLeft = Tone("ODD PAIR      -L", 151);
+  Pair(KitTone("PAD           -L", 300), KitTone("PAD           -R", 300));
+  Pair(KitTone("SHORT RIGHT   -L", 300), KitTone("SHORT RIGHT   -R", 120));
+  Pair(KitTone("NAMES DIFFER  -L", 300), KitTone("OTHER NAME    -R", 300));
+  TSynthSample OddLeft = KitTone("ODD PAIR      -L", 151);
   OddLeft.DropLastByte = true;
-  TSynthSample OddRight = Tone("ODD PAIR      -R", 151);
+  TSynthSample OddRight = KitTone("ODD PAIR      -R", 151);
   OddRight.DropLastByte = true;
   Pair(OddLeft, OddRight);
   // Pairs under named files: the other numbering scheme, a carry into a
   // fourth digit, hexadecimal numbers, a blank inside the name.
   for (const char* Names : {"@SMP_0001.009/SMP_0001.010\n", "@F999/F1000\n", "@F099/F100\n",
                             "@F$0F/F016\n", "@SMP_AB C.001/SMP_AB0C.002\n"})
-    Seeds.push_back(Names + BuildSampleFile(Tone("NAMED PAIR    -L", 200)) +
-                    std::string(RightHalfMark) + BuildSampleFile(Tone("NAMED PAIR    -R", 200)));
+    Seeds.push_back(Names + BuildSampleFile(KitTone("NAMED PAIR    -L", 200)) +
+                    std::string(RightHalfMark) + BuildSampleFile(KitTone("NAMED PAIR    -R", 200)));
   return Seeds;
 }
 
 // A disc of a volume-name file, mono and looped samples, a stereo pair in
 // F-numbered files and a second volume in a subfolder.
 bool WriteDisc(const std::filesystem::path& Dir, int Variant) {
-  TSynthSample Looped = Tone("LOOP", 200);
+  TSynthSample Looped = KitTone("LOOP", 200);
   Looped.LoopFlag = 1;
   Looped.LoopLength = 100;
   bool Ok = Put(Dir / "F001", BuildVolumeFile("SEED VOLUME")) &&
             Put(Dir / "SMP_0001.001", BuildSampleFile(Looped)) &&
-            Put(Dir / "F007", BuildSampleFile(Tone("PAIR          -L", 150))) &&
-            Put(Dir / "F008", BuildSampleFile(Tone("PAIR          -R", 150)));
+            Put(Dir / "F007", BuildSampleFile(KitTone("PAIR          -L", 150))) &&
+            Put(Dir / "F008", BuildSampleFile(KitTone("PAIR          -R", 150)));
   if (Variant > 0)
     Ok = Ok && Put(Dir / "SUB" / "F002", BuildVolumeFile("SECOND")) &&
-         Put(Dir / "SUB" / "DEEPER" / "SMP_0002.001", BuildSampleFile(Tone("DEEP", 100)));
+         Put(Dir / "SUB" / "DEEPER" / "SMP_0002.001", BuildSampleFile(KitTone("DEEP", 100)));
   return Ok;
 }
 

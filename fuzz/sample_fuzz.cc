@@ -11,8 +11,6 @@
 // Beyond not crashing, every written file is checked against the sample:
 // the sizes in its header, its length, every data byte, and that the
 // target holds that one file and no temporary.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,16 +19,18 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "memory_media.h"
-#include "sample_input.h"
+#include "media/memory_media.h"
+#include "os/byte_order.h"
+#include "run/convert.h"
 #include "run/run_state.h"
-#include "sample/byte_order.h"
 #include "sample/sample.h"
+#include "sample_input.h"
 #include "wav/wav.h"
 
 namespace {
 
 const std::string Disc = "/disc/";
+constexpr size_t PieceBytes = 256;
 
 uint32_t Le32(const std::string& B, size_t Offset) {
   return uint32_t(uint8_t(B[Offset])) | uint32_t(uint8_t(B[Offset + 1])) << 8 |
@@ -87,7 +87,7 @@ void CheckWritten(const std::string& Target, const TAxkSample& Sample, bool Writ
   const uint32_t DataBytes = Le32(Wav, WavDataSizeField);
   const size_t Expected = WavHeaderSize + size_t(DataBytes) + DataBytes % 2 +
                           (Sample.LoopFlag ? LoopBlockSize : 0);
-  if (DataBytes != Sample.DataLength) FuzzFailure("data size field differs from the data");
+  if (DataBytes != Sample.WavDataBytes()) FuzzFailure("data size field differs from the data");
   if (Wav.size() != Expected) FuzzFailure("file length differs from its header");
   if (Le32(Wav, WavRiffSizeField) != Wav.size() - 8) FuzzFailure("RIFF size is wrong");
   const uint8_t Channels = uint8_t(Wav[WavChannelsField]);
@@ -164,6 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   Media->AddFile(LeftPath, Left);
   if (HasRight && RightPath != LeftPath) Media->AddFile(RightPath, Right);
   State.Media = std::move(Media);
+  State.Target = OpenSystemTarget();
+  // Small pieces, so that pieces end inside a sample's data and a pair's
+  // halves end in different pieces.
+  State.Buffer = std::make_unique<TAlignedBuffer>(TSampleReader::BufferFor(PieceBytes));
+  State.PieceBytes = PieceBytes;
   State.TargetDir = State.BaseTargetDir = ScratchTarget();
   State.OverwriteAll = true;
 
@@ -171,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Bytes, size_t Size) {
   if (IsConvertibleSample(Context, LeftPath)) {
     TAxkSample Sample(Context, LeftPath);
     if (Sample.OpenFailed) FuzzFailure("an in-memory file failed to open");
-    const bool Written = WriteWav(State, Sample);
+    uint64_t DataBytes = 0;
+    const bool Written = WriteWav(State, Sample, &DataBytes);
     CheckWritten(ScratchTarget(), Sample, Written, Left, Right);
   }
   EmptyDirectory(ScratchTarget());

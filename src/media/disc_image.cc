@@ -4,8 +4,6 @@
 #include <cdio/logging.h>
 #include <cdio/sector.h>
 #include <cdio/xa.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +14,7 @@
 #include <optional>
 #include <set>
 
-#include "media/disk_media.h"
+#include "os/source_files.h"
 
 namespace {
 
@@ -162,11 +160,9 @@ class TIsoSectors : public TSectorSource {
 // for a track of bare user data).
 class TRawSectors : public TSectorSource {
  public:
-  TRawSectors(int Fd, size_t FrameSize, size_t DataOffset, uint64_t StartByte)
-      : Fd(Fd), FrameSize(FrameSize), DataOffset(DataOffset), StartByte(StartByte) {}
-  ~TRawSectors() override { close(Fd); }
-  TRawSectors(const TRawSectors&) = delete;
-  TRawSectors& operator=(const TRawSectors&) = delete;
+  TRawSectors(std::unique_ptr<TSourceFile> File, size_t FrameSize, size_t DataOffset,
+              uint64_t StartByte)
+      : File(std::move(File)), FrameSize(FrameSize), DataOffset(DataOffset), StartByte(StartByte) {}
 
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
     uint8_t* Out = static_cast<uint8_t*>(Buffer);
@@ -179,9 +175,8 @@ class TRawSectors : public TSectorSource {
       if (First > (uint64_t(1) << 40)) break;
       const size_t Sectors = size_t(
           std::min<uint64_t>(ChunkSectors, (Skip + (Count - Done) + SectorSize - 1) / SectorSize));
-      const ssize_t Fetched =
-          ReadFileAt(Fd, StartByte + First * FrameSize, Frames.data(), Sectors * FrameSize);
-      const size_t Got = Fetched > 0 ? size_t(Fetched) : 0;
+      const size_t Got =
+          File->ReadAt(StartByte + First * FrameSize, Frames.data(), Sectors * FrameSize);
       for (size_t I = 0; I < Sectors && Done < Count; ++I, Skip = 0) {
         // Only the bytes of a sector that the file holds are user data;
         // the rest of a cut sector is not there.
@@ -200,7 +195,7 @@ class TRawSectors : public TSectorSource {
   }
 
  private:
-  int Fd;
+  std::unique_ptr<TSourceFile> File;
   size_t FrameSize;
   size_t DataOffset;
   uint64_t StartByte;
@@ -459,11 +454,11 @@ TSheetResult ParseCueSheet(const std::string& Text, TCueTrack* Track) {
 
 // The layout of a raw BIN given alone: the mode of sector 16, which holds
 // the first volume descriptor, and whether the pregap is kept before it.
-bool FindRawLayout(int Fd, size_t* DataOffset, uint64_t* StartByte) {
+bool FindRawLayout(TSourceFile& File, size_t* DataOffset, uint64_t* StartByte) {
   for (const uint64_t Start : {uint64_t(0), PregapSectors}) {
     uint8_t Frame[RawSectorSize];
-    if (ReadFileAt(Fd, (Start + FirstDescriptor) * RawSectorSize, Frame, sizeof Frame) !=
-            ssize_t(sizeof Frame) ||
+    if (File.ReadAt((Start + FirstDescriptor) * RawSectorSize, Frame, sizeof Frame) !=
+            sizeof Frame ||
         std::memcmp(Frame, CDIO_SECTOR_SYNC_HEADER, CDIO_CD_SYNC_SIZE) != 0)
       continue;
     const size_t Offset = Frame[ModeByteOffset] == 1   ? Mode1DataOffset
@@ -503,8 +498,8 @@ std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath, cons
   const std::string BinPath =
       Track.File[0] == '/' ? Track.File : DirectoryOf(SheetPath) + Track.File;
   std::string OpenError;
-  const int Fd = OpenRegularFile(BinPath, &OpenError);
-  if (Fd < 0) {
+  std::unique_ptr<TSourceFile> Bin = OpenSourceFile(BinPath, TShare::Read, &OpenError);
+  if (!Bin) {
     *Error = BinPath + ": " + OpenError;
     return nullptr;
   }
@@ -512,8 +507,8 @@ std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath, cons
   const size_t DataOffset = Track.Mode == "MODE1/2048"   ? 0
                             : Track.Mode == "MODE1/2352" ? Mode1DataOffset
                                                          : Mode2DataOffset;
-  auto Sectors =
-      std::make_shared<TRawSectors>(Fd, FrameSize, DataOffset, Track.StartSector * FrameSize);
+  auto Sectors = std::make_shared<TRawSectors>(std::move(Bin), FrameSize, DataOffset,
+                                               Track.StartSector * FrameSize);
   uint8_t Descriptor[SectorSize];
   if (Sectors->Read(uint64_t(FirstDescriptor) * SectorSize, Descriptor, SectorSize) != SectorSize ||
       !HasStandardId(Descriptor)) {
@@ -528,21 +523,18 @@ std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath, cons
 // sector 16, a raw BIN has it in its raw sector 16, and anything else may
 // be a CUE sheet.
 std::shared_ptr<TSectorSource> OpenImageSectors(const std::string& Path, std::string* Error) {
-  const int Fd = OpenRegularFile(Path, Error);
-  if (Fd < 0) return nullptr;
-  struct stat St {};
-  fstat(Fd, &St);
+  std::unique_ptr<TSourceFile> File = OpenSourceFile(Path, TShare::Read, Error);
+  if (!File) return nullptr;
 
   uint8_t Descriptor[SectorSize];
-  const ssize_t Got =
-      ReadFileAt(Fd, uint64_t(FirstDescriptor) * SectorSize, Descriptor, sizeof Descriptor);
-  if (Got < 0) {
-    *Error = std::strerror(errno);
-    close(Fd);
+  const size_t Got =
+      File->ReadAt(uint64_t(FirstDescriptor) * SectorSize, Descriptor, sizeof Descriptor);
+  if (Got == 0 && File->Size() > uint64_t(FirstDescriptor) * SectorSize) {
+    *Error = std::strerror(EIO);
     return nullptr;
   }
-  if (Got == ssize_t(sizeof Descriptor) && HasStandardId(Descriptor)) {
-    close(Fd);
+  if (Got == sizeof Descriptor && HasStandardId(Descriptor)) {
+    File.reset();
     TQuietLibrary Quiet;
     iso9660_t* Iso = iso9660_open_ext(Path.c_str(), ISO_EXTENSION_NONE);
     if (!Iso) {
@@ -554,16 +546,14 @@ std::shared_ptr<TSectorSource> OpenImageSectors(const std::string& Path, std::st
 
   size_t DataOffset = 0;
   uint64_t StartByte = 0;
-  if (FindRawLayout(Fd, &DataOffset, &StartByte))
-    return std::make_shared<TRawSectors>(Fd, RawSectorSize, DataOffset, StartByte);
+  if (FindRawLayout(*File, &DataOffset, &StartByte))
+    return std::make_shared<TRawSectors>(std::move(File), RawSectorSize, DataOffset, StartByte);
 
   std::string Text;
-  if (uint64_t(St.st_size) <= MaxSheetSize) {
-    Text.resize(size_t(St.st_size));
-    const ssize_t Read = ReadFileAt(Fd, 0, Text.data(), Text.size());
-    Text.resize(Read > 0 ? size_t(Read) : 0);
+  if (File->Size() <= MaxSheetSize) {
+    Text.resize(size_t(File->Size()));
+    Text.resize(File->ReadAt(0, Text.data(), Text.size()));
   }
-  close(Fd);
   if (Text.empty() || Text.find('\0') != std::string::npos) {
     *Error = NotAnImage;
     return nullptr;
@@ -789,21 +779,27 @@ std::unique_ptr<TDiscImageMedia> TDiscImageMedia::Open(const std::string& Source
   }
 }
 
-std::vector<TDirEntry> TDiscImageMedia::ListDirectory(const std::string& Dir) {
-  std::vector<TDirEntry> Listing;
+bool TDiscImageMedia::ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Listing,
+                                    std::string* Error) {
+  Listing->clear();
   try {
     std::vector<std::string> Names;
-    if (!Disc->SplitPath(Dir, &Names)) return Listing;
-    const std::vector<TDiscEntry>* Entries = Disc->FindDirectory(Names, Names.size());
-    if (!Entries) return Listing;
-    for (const TDiscEntry& Entry : *Entries) Listing.push_back(Entry.Entry);
+    const std::vector<TDiscEntry>* Entries =
+        Disc->SplitPath(Dir, &Names) ? Disc->FindDirectory(Names, Names.size()) : nullptr;
+    if (!Entries) {
+      *Error = std::strerror(ENOENT);
+      return false;
+    }
+    for (const TDiscEntry& Entry : *Entries) Listing->push_back(Entry.Entry);
+    return true;
   } catch (...) {
-    Listing.clear();
+    Listing->clear();
+    *Error = std::strerror(ENOMEM);
+    return false;
   }
-  return Listing;
 }
 
-std::unique_ptr<TSourceFile> TDiscImageMedia::OpenFile(const std::string& Path,
+std::unique_ptr<TSourceFile> TDiscImageMedia::OpenFile(const std::string& Path, TShare,
                                                        std::string* Error) {
   try {
     const TDiscEntry* Entry = Disc->FindEntry(Path);

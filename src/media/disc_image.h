@@ -32,8 +32,10 @@ class TDiscImageMedia : public TSourceMedia {
   static std::unique_ptr<TDiscImageMedia> Open(const std::string& Source, std::string* Error);
   ~TDiscImageMedia() override;
 
-  std::vector<TDirEntry> ListDirectory(const std::string& Dir) override;
-  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, std::string* Error) override;
+  bool ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Entries,
+                     std::string* Error) override;
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, TShare Share,
+                                        std::string* Error) override;
   bool LookupFile(const std::string& Path, TDirEntry* Entry) override;
 
  private:

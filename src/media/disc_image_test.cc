@@ -225,6 +225,14 @@ void SplitEntering(const std::string& Text, std::vector<std::string>* Entering,
     (Line.rfind("...entering ", 0) == 0 ? Entering : Others)->push_back(Line);
 }
 
+// The listing of Dir, empty when it cannot be listed.
+std::vector<TDirEntry> List(TSourceMedia& Media, const std::string& Dir) {
+  std::vector<TDirEntry> Entries;
+  std::string Error;
+  Media.ListDirectory(Dir, &Entries, &Error);
+  return Entries;
+}
+
 std::vector<std::string> Names(const std::vector<TDirEntry>& Entries) {
   std::vector<std::string> Result;
   for (const TDirEntry& Entry : Entries) Result.push_back(Entry.Name);
@@ -344,7 +352,7 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
     ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso", Case.Options));
     std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
     ASSERT_TRUE(Media);
-    const std::vector<TDirEntry> Root = Media->ListDirectory(Scratch / "disc.iso");
+    const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
     EXPECT_EQ(Names(Root), Case.Root);
     for (const std::string& File : Case.Files) {
       // Every file is found under its own name and holds its own bytes.
@@ -354,7 +362,7 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
       EXPECT_EQ(Entry.Kind, TEntryKind::File);
       EXPECT_EQ(Entry.Size, File.size());
       std::string Error;
-      std::unique_ptr<TSourceFile> Opened = Media->OpenFile(Path, &Error);
+      std::unique_ptr<TSourceFile> Opened = Media->OpenFile(Path, TShare::Read, &Error);
       ASSERT_TRUE(Opened) << Error;
       std::string Bytes(File.size(), '\0');
       EXPECT_EQ(Opened->ReadAt(0, Bytes.data(), Bytes.size()), File.size());
@@ -386,7 +394,7 @@ TEST(DiscImageTest, ReadsFilesAtAnyPosition) {
     std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
     ASSERT_TRUE(Media);
     std::string Error;
-    std::unique_ptr<TSourceFile> File = Media->OpenFile(Source + "/DATA.BIN", &Error);
+    std::unique_ptr<TSourceFile> File = Media->OpenFile(Source + "/DATA.BIN", TShare::Read, &Error);
     ASSERT_TRUE(File) << Error;
     EXPECT_EQ(File->Size(), Content.size());
     for (const size_t Position : {0, 1, 2047, 2048, 2049, 4095, 6000, 9999, 10000, 20000}) {
@@ -400,12 +408,12 @@ TEST(DiscImageTest, ReadsFilesAtAnyPosition) {
                   Content.substr(std::min(Position, Content.size()), Expected));
       }
     }
-    std::unique_ptr<TSourceFile> Empty = Media->OpenFile(Source + "/EMPTY.DAT", &Error);
+    std::unique_ptr<TSourceFile> Empty = Media->OpenFile(Source + "/EMPTY.DAT", TShare::Read, &Error);
     ASSERT_TRUE(Empty) << Error;
     char Byte;
     EXPECT_EQ(Empty->Size(), 0u);
     EXPECT_EQ(Empty->ReadAt(0, &Byte, 1), 0u);
-    std::unique_ptr<TSourceFile> Next = Media->OpenFile(Source + "/DIR/NEXT.BIN", &Error);
+    std::unique_ptr<TSourceFile> Next = Media->OpenFile(Source + "/DIR/NEXT.BIN", TShare::Read, &Error);
     ASSERT_TRUE(Next) << Error;
     std::string Bytes(3000, '\0');
     EXPECT_EQ(Next->ReadAt(0, Bytes.data(), Bytes.size()), 3000u);
@@ -428,20 +436,20 @@ TEST(DiscImageTest, AcceptsOnlyPathsBelowTheSource) {
   EXPECT_TRUE(Media->LookupFile(Source + "/VOL1/F001", &Entry));
   EXPECT_EQ(Entry.Name, "F001");
   EXPECT_EQ(Entry.Size, 16u);
-  EXPECT_EQ(Names(Media->ListDirectory(Source + "/VOL1")), std::vector<std::string>{"F001"});
+  EXPECT_EQ(Names(List(*Media, Source + "/VOL1")), std::vector<std::string>{"F001"});
   for (const std::string& Path : std::vector<std::string>{
            Source + "X/VOL1/F001", Source + "\\VOL1/F001", "disc.iso/VOL1/F001",
            Source + "//VOL1/F001", Source + "/VOL1/", Source + "/VOL1//F001", Source + "/vol1/F001",
            Source + "/VOL1/F001;1", Source + "/VOL1/F001/X", Source + "/NONE"}) {
     SCOPED_TRACE(Path);
     EXPECT_FALSE(Media->LookupFile(Path, &Entry));
-    EXPECT_TRUE(Media->ListDirectory(Path).empty());
+    EXPECT_TRUE(List(*Media, Path).empty());
   }
   EXPECT_FALSE(Media->LookupFile(Source + "/VOL1", &Entry));
   std::string Error;
-  EXPECT_FALSE(Media->OpenFile(Source + "/VOL1", &Error));
+  EXPECT_FALSE(Media->OpenFile(Source + "/VOL1", TShare::Read, &Error));
   EXPECT_EQ(Error, std::strerror(EISDIR));
-  EXPECT_FALSE(Media->OpenFile(Source + "/VOL1/F002", &Error));
+  EXPECT_FALSE(Media->OpenFile(Source + "/VOL1/F002", TShare::Read, &Error));
   EXPECT_EQ(Error, std::strerror(ENOENT));
 }
 
@@ -467,7 +475,7 @@ TEST(DiscImageTest, HiddenEntries) {
     std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
     ASSERT_TRUE(Media);
 
-    const std::vector<TDirEntry> Root = Media->ListDirectory(Source);
+    const std::vector<TDirEntry> Root = List(*Media, Source);
     ASSERT_EQ(Names(Root),
               (std::vector<std::string>{"HIDDIR", "SMP_0001.001", "SMP_0002.001", "VOL1"}));
     EXPECT_TRUE(FindListed(Root, "HIDDIR")->Hidden);
@@ -693,11 +701,11 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
     const std::string Source = Scratch / "disc.iso";
     std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
     ASSERT_TRUE(Media);
-    const std::vector<TDirEntry> Listing = Media->ListDirectory(Source + Case.Dir);
+    const std::vector<TDirEntry> Listing = List(*Media, Source + Case.Dir);
     const TDirEntry* Entry = FindListed(Listing, Case.Name);
     ASSERT_TRUE(Entry);
     EXPECT_EQ(Entry->Kind, TEntryKind::Other);
-    const std::vector<TDirEntry> Root = Media->ListDirectory(Source);
+    const std::vector<TDirEntry> Root = List(*Media, Source);
     const TDirEntry* Vol1Entry = FindListed(Root, "VOL1");
     ASSERT_TRUE(Vol1Entry);
     EXPECT_EQ(Vol1Entry->Kind, TEntryKind::Directory);
@@ -730,11 +738,11 @@ TEST(DiscImageTest, MultiExtentFileReadsAsOne) {
 
   std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
   ASSERT_TRUE(Media);
-  const std::vector<TDirEntry> Root = Media->ListDirectory(Scratch / "disc.iso");
+  const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
   ASSERT_EQ(Names(Root), (std::vector<std::string>{"PARTA.BIN", "PARTC.BIN"}));
   EXPECT_EQ(Root[0].Size, PartA.size() + PartB.size());
   std::string Error;
-  std::unique_ptr<TSourceFile> File = Media->OpenFile(Scratch / "disc.iso/PARTA.BIN", &Error);
+  std::unique_ptr<TSourceFile> File = Media->OpenFile(Scratch / "disc.iso/PARTA.BIN", TShare::Read, &Error);
   ASSERT_TRUE(File) << Error;
   std::string Bytes(8000, '\0');
   ASSERT_EQ(File->ReadAt(0, Bytes.data(), Bytes.size()), PartA.size() + PartB.size());

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <ostream>
+
+#include "os/console.h"
+#include "os/path.h"
+#include "run/convert.h"
 
 namespace {
 
@@ -17,37 +20,69 @@ std::string Format(const char* Pattern, TArgs... Args) {
   return std::string(Buffer, Length < 0 ? 0 : std::min<size_t>(size_t(Length), sizeof Buffer - 1));
 }
 
-// Text left-aligned in a field of Width bytes; a longer text stays whole.
-std::string PadRight(std::string Text, size_t Width) {
-  if (Text.size() < Width) Text.append(Width - Text.size(), ' ');
-  return Text;
-}
-
 void PrintLines(std::ostream& Out, std::initializer_list<const char*> Lines) {
   for (const char* Line : Lines) Out << Line << '\n';
 }
 
-// The report line of a sample, in pieces that show while it is processed;
-// the writer ends the line.
-void PrintReport(std::ostream& Out, const TAxkSample& Sample) {
-  const int32_t Size = int32_t(Sample.DataLength * Sample.Channels);
-  Out << "-> " << PadRight(Sample.BaseName.Str(), 16) << " Size: "
-      << Format("%-8d    %5u Hz ", Size, Sample.SampleRate) << std::flush;
-  if (Sample.LoopFlag != 0) Out << "(Looped) " << std::flush;
-  Out << (Sample.Stereo ? "STEREO" : "Mono") << "..." << std::flush;
+// Pieces of each half read at once: small ones keep the data in the
+// processor's cache; an optical drive reads long ones, so that a stereo
+// pair does not make it seek between its halves at every piece.
+constexpr size_t DiskPieceBytes = size_t(256) << 10;
+constexpr size_t OpticalPieceBytes = size_t(8) << 20;
+
+// The run's buffer for the source's kind; the small one when the large
+// one cannot be had.
+void MakeBuffer(TRunState& State) {
+  if (State.Buffer) return;
+  for (size_t Piece : {State.Media->Kind() == TSourceKind::Optical ? OpticalPieceBytes
+                                                                   : DiskPieceBytes,
+                       DiskPieceBytes}) {
+    State.Buffer = std::make_unique<TAlignedBuffer>(TSampleReader::BufferFor(Piece));
+    State.PieceBytes = Piece;
+    if (State.Buffer->Data()) return;
+  }
+}
+
+// Walks Dir; the source directory itself shows a fault of the whole
+// source after its "...entering " line.
+void Walk(TRunState& State, const std::string& Dir, bool Top) {
+  std::ostream& Out = *State.Out;
+  Out << "...entering " << Dir << '\n';
+  if (Top && !State.Media->Warning().empty())
+    Out << "ERROR reading disc: " << Dir << ": " << State.Media->Warning() << '\n';
+  // One listing serves both passes, so folders the run itself creates
+  // below the source are not walked.
+  std::vector<TDirEntry> Entries;
+  std::string Error;
+  State.Media->ListDirectory(Dir, &Entries, &Error);
+
+  const TSampleContext Context = State.SampleContext();
+  for (const TDirEntry& Entry : Entries) {
+    if (Entry.Kind != TEntryKind::File || Entry.Hidden) continue;
+    const std::string Path = JoinPath(Dir, Entry.Name);
+    if (IsVolumeFile(Entry.Name, Entry.Size)) {
+      EnterVolume(State, Path);
+      continue;
+    }
+    ++State.FilesViewed;
+    if (!IsConvertibleSample(Context, Path)) continue;
+    ConvertSample(State, Path);
+    if (State.Aborted) return;
+  }
+
+  if (!State.RecursiveMode) return;
+  for (const TDirEntry& Entry : Entries) {
+    if (Entry.Kind != TEntryKind::Directory || Entry.Hidden) continue;
+    ++State.Directories;
+    Walk(State, JoinPath(Dir, Entry.Name), false);
+    if (State.Aborted) return;
+  }
 }
 
 }  // namespace
 
-double LocalTimeOfDay() {
-  timespec Now;
-  clock_gettime(CLOCK_REALTIME, &Now);
-  tm Local;
-  localtime_r(&Now.tv_sec, &Local);
-  const double Seconds = Local.tm_hour * 3600.0 + Local.tm_min * 60.0 + Local.tm_sec +
-                         Now.tv_nsec / 1e9;
-  return Seconds / 86400.0;
-}
+TRunState::TRunState(std::ostream& Out, std::istream& In)
+    : Out(&Out), In(&In), Now(LocalTimeOfDay) {}
 
 std::string FormatProcessingTime(double StartTime, double EndTime) {
   double Elapsed = EndTime - StartTime;
@@ -105,66 +140,21 @@ void PrintSummary(TRunState& State) {
 
 void EnterVolume(TRunState& State, const std::string& Path) {
   std::string Error;
-  std::unique_ptr<TSourceFile> File = State.Media->OpenFile(Path, &Error);
+  std::unique_ptr<TSourceFile> File = State.Media->OpenFile(Path, TShare::Read, &Error);
   char Bytes[VolumeFileSize];
   if (!File || File->ReadAt(0, Bytes, sizeof Bytes) != sizeof Bytes) {
     *State.Out << "ERROR reading volume name: " << Path << '\n';
     return;
   }
-  State.TargetDir = State.BaseTargetDir + "/" + VolumeName({Bytes, sizeof Bytes});
-  CreateDirectories(State.TargetDir);
+  State.TargetDir = JoinPath(State.BaseTargetDir, VolumeName({Bytes, sizeof Bytes}));
+  State.Target->MakeFolders(State.TargetDir);
 }
 
-void WalkDirectory(TRunState& State, const std::string& Dir) {
-  std::ostream& Out = *State.Out;
-  Out << "...entering " << Dir << '\n';
-  const TSampleContext Context = State.SampleContext();
-  // One listing serves both passes, so folders the run itself creates
-  // below the source are not walked.
-  const std::vector<TDirEntry> Entries = State.Media->ListDirectory(Dir);
-
-  for (const TDirEntry& Entry : Entries) {
-    if (Entry.Kind != TEntryKind::File || Entry.Hidden) continue;
-    const std::string Path = Dir + "/" + Entry.Name;
-    if (IsVolumeFile(Entry.Name, Entry.Size)) {
-      EnterVolume(State, Path);
-      continue;
-    }
-    ++State.FilesViewed;
-    if (!IsConvertibleSample(Context, Path)) continue;
-
-    State.CurrentSample = std::make_unique<TAxkSample>(Context, Path);
-    TAxkSample& Sample = *State.CurrentSample;
-    if (Sample.OpenFailed) {
-      Out << "ERROR while opening file: " << Sample.FilePath
-          << ". The file may be in use by another application!\n";
-    } else {
-      PrintReport(Out, Sample);
-      const bool Ok = WriteWav(State, Sample);
-      if (State.Aborted) {
-        State.CurrentSample.reset();
-        return;
-      }
-      if (!Ok) ++State.ErrorFiles;
-      ++State.WrittenFiles;
-      State.KBytes += Sample.DataLength / 1024;
-      if (Sample.Stereo) ++State.StereoFiles;
-    }
-    State.CurrentSample.reset();
-  }
-
-  if (!State.RecursiveMode) return;
-  for (const TDirEntry& Entry : Entries) {
-    if (Entry.Kind != TEntryKind::Directory || Entry.Hidden) continue;
-    ++State.Directories;
-    WalkDirectory(State, Dir + "/" + Entry.Name);
-    if (State.Aborted) return;
-  }
-}
+void WalkDirectory(TRunState& State, const std::string& Dir) { Walk(State, Dir, false); }
 
 void RunTimed(TRunState& State) {
   State.StartTime = State.Now();
-  WalkDirectory(State, State.SourceDir);
+  Walk(State, State.SourceDir, true);
   // An abort at the existing-file question has stopped the clock already.
   if (!State.Aborted) State.EndTime = State.Now();
 }
@@ -187,6 +177,8 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
     PrintSummary(State);
     return;
   }
+  if (!State.Target) State.Target = OpenSystemTarget();
+  MakeBuffer(State);
   RunTimed(State);
   PrintSummary(State);
 }

@@ -11,15 +11,15 @@
 #include <string>
 
 #include "media/media.h"
+#include "os/buffer.h"
+#include "os/target.h"
 #include "sample/sample.h"
-#include "wav/wav.h"
 
 // The current time of day as a fraction of a day.
 using TTimeOfDay = std::function<double()>;
-double LocalTimeOfDay();
 
 struct TRunState {
-  TRunState(std::ostream& Out, std::istream& In) : Out(&Out), In(&In) {}
+  TRunState(std::ostream& Out, std::istream& In);
 
   std::string SourceDir;      // first argument, unchanged
   std::string TargetDir;      // current target: the base or a volume's folder
@@ -27,7 +27,6 @@ struct TRunState {
   bool RecursiveMode = false;
   bool OverwriteAll = false;  // run-wide answers to the existing-file question
   bool SkipAll = false;
-  std::unique_ptr<TAxkSample> CurrentSample;
   int32_t FilesViewed = 0;   // listed files that are not volume-name files
   int32_t Directories = 0;   // subdirectories entered
   int32_t ErrorFiles = 0;    // samples the writer returned false for
@@ -40,11 +39,16 @@ struct TRunState {
 
   std::ostream* Out;  // the console
   std::istream* In;
-  TTimeOfDay Now = LocalTimeOfDay;
-  std::unique_ptr<TSourceMedia> Media;  // opened from SourceDir unless preset
-  TWavHeader WavHeader = WavHeaderTemplate();  // filled by each LoadData
+  TTimeOfDay Now;
+  // Opened by Run from SourceDir and the system unless set before.
+  std::unique_ptr<TSourceMedia> Media;
+  std::unique_ptr<TTarget> Target;
+  // The one buffer every sample's data stream through, and the bytes of
+  // each half read in one piece; made by Run for the source's kind.
+  std::unique_ptr<TAlignedBuffer> Buffer;
+  size_t PieceBytes = 0;
 
-  TSampleContext SampleContext() { return {Media.get(), Out, &WavHeader}; }
+  TSampleContext SampleContext() { return {Media.get(), Out}; }
 };
 
 #endif  // TOLVANE_RUN_RUN_STATE_H_

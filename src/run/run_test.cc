@@ -13,9 +13,10 @@
 #include <map>
 #include <set>
 
-#include "media/disk_media.h"
+#include "media/folder_media.h"
 #include "sample/synth.h"
 #include "testing.h"
+#include "wav/wav.h"
 
 namespace {
 
@@ -38,45 +39,39 @@ const std::string Reminder =
     "Unauthorized use of samples that violates YAMAHA or other sample makers\n"
     "license agreements IS STRICTLY PROHIBITED!!!!\n";
 
-TSynthSample Tone(const std::string& Name, size_t DataBytes, uint32_t Rate = 22050) {
-  TSynthSample S;
-  S.SampleName = Name;
-  S.SampleRate = Rate;
-  S.Samples = SineTone(440, Rate, DataBytes / 2);
-  return S;
-}
-
 void PutSample(const std::string& Path, const TSynthSample& S) { WriteFile(Path, BuildSampleFile(S)); }
 
 // The folder media with chosen files that stop opening after a number of
 // opens, as when another program locks them or they vanish mid-run.
-class TFlakyMedia : public TDiskMedia {
+class TFlakyMedia : public TFolderMedia {
  public:
   std::map<std::string, int> OpensLeft;
-  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, std::string* Error) override {
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, TShare Share,
+                                        std::string* Error) override {
     auto It = OpensLeft.find(Path);
     if (It != OpensLeft.end() && It->second-- <= 0) {
       *Error = "Permission denied";
       return nullptr;
     }
-    return TDiskMedia::OpenFile(Path, Error);
+    return TFolderMedia::OpenFile(Path, Share, Error);
   }
 };
 
 // The folder media with a change made to the disc just before a chosen
 // open of one file, as when a file is removed, replaced or cut short while
 // the run is under way; it also keeps every path it was asked to open.
-class TChangingMedia : public TDiskMedia {
+class TChangingMedia : public TFolderMedia {
  public:
   std::string ChangedPath;
   int BeforeOpen = 0;  // 1: before the first open of ChangedPath
   std::function<void()> Change;
   std::set<std::string> Opened;
 
-  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, std::string* Error) override {
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, TShare Share,
+                                        std::string* Error) override {
     if (Path == ChangedPath && ++Opens == BeforeOpen) Change();
     Opened.insert(Path);
-    return TDiskMedia::OpenFile(Path, Error);
+    return TFolderMedia::OpenFile(Path, Share, Error);
   }
 
  private:

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <ostream>
 
-#include "sample/byte_order.h"
+#include "os/byte_order.h"
+#include "os/path.h"
 
 namespace {
 
@@ -30,13 +30,24 @@ std::string Format3(int32_t Value) {
 
 }  // namespace
 
+TStereoHalf StereoHalfOf(std::string_view SampleName) {
+  if (SampleName.size() < StereoMarkOffset + 2) return TStereoHalf::None;
+  const std::string_view Mark = SampleName.substr(StereoMarkOffset, 2);
+  if (Mark == LeftMark) return TStereoHalf::Left;
+  if (Mark == RightMark) return TStereoHalf::Right;
+  return TStereoHalf::None;
+}
+
+bool IsStereoHalf(std::string_view Name) { return StereoHalfOf(Name) != TStereoHalf::None; }
+
 bool IsVolumeFile(const std::string& Name, uint64_t Size) {
   return Name.size() == 4 && Name[0] == 'F' && Size == VolumeFileSize;
 }
 
 std::string VolumeName(std::string_view Bytes) {
   std::string Name(Trim(Bytes));
-  // On this platform "/" is the separator and a zero byte ends a path.
+  // A volume name is one level of a path, which cannot hold the separator
+  // or a zero byte.
   ReplaceChar(&Name, '/', '_');
   ReplaceChar(&Name, '\0', '_');
   return GuardDirectoryName(std::move(Name));
@@ -66,35 +77,45 @@ std::string GuardDirectoryName(std::string Name) {
   return Name;
 }
 
-bool IsStereoHalf(std::string_view Name) {
-  if (Name.size() < 16) return false;
-  return Name.substr(14, 2) == "-L" || Name.substr(14, 2) == "-R";
-}
-
 bool IsConvertibleSample(const TSampleContext& Context, const std::string& Path) {
   std::string Error;
-  std::unique_ptr<TSourceFile> File = Context.Media->OpenFile(Path, &Error);
+  std::unique_ptr<TSourceFile> File = Context.Media->OpenFile(Path, TShare::None, &Error);
   if (!File) {
     *Context.Console << "Cannot open file \"" << Path << "\". " << Error << '\n';
     return false;
   }
   uint8_t Head[SampleTestReadSize];
-  size_t Read = File->ReadAt(0, Head, sizeof Head);
+  const size_t Read = File->ReadAt(0, Head, sizeof Head);
+  const std::string_view Name(reinterpret_cast<const char*>(Head) + SampleNameField,
+                              SampleNameSize);
   return Read >= SampleHeaderSize &&
          std::equal(SampleSignature.begin(), SampleSignature.end(), Head) &&
-         !(Head[SampleNameField + 14] == '-' && Head[SampleNameField + 15] == 'R');
+         StereoHalfOf(Name) != TStereoHalf::Right;
 }
 
-TAxkSample::TAxkSample(const TSampleContext& Context, const std::string& Path,
-                       bool AsPartner)
+TAxkSample::TAxkSample(const TSampleContext& Context, const std::string& Path, TSampleRole Role)
     : FilePath(Path), Context(Context) {
   std::string Error;
-  Stream = Context.Media->OpenFile(Path, &Error);
+  Stream = Context.Media->OpenFile(Path, TShare::Read, &Error);
   if (!Stream) {
     OpenFailed = true;
     return;
   }
+  DecodeHeader();
+  // Stereo resolution, first part: is this a stereo half, and where is its
+  // right half?
+  Stereo = IsStereoHalf(SampleName.View());
+  const std::string PartnerPath = FindPartnerFile();
+  BaseName = SampleName.View().substr(0, StereoMarkOffset);
+  // Second part: a stereo sample has two channels.
+  if (Stereo) SetStereo();
+  NormalizeNames();
+  // Third part: a left half constructs its right half and compares.
+  ResolvePartner(PartnerPath, Role);
+  LoadData();
+}
 
+void TAxkSample::DecodeHeader() {
   // Bytes a short file does not hold read as zero.
   uint8_t Header[HeaderReadSize] = {};
   Stream->ReadAt(0, Header, sizeof Header);
@@ -111,43 +132,6 @@ TAxkSample::TAxkSample(const TSampleContext& Context, const std::string& Path,
   LoopLength = ReadBigEndian32(Header + LoopLengthField);
   SetMono();
   LoopFlag = Header[LoopFlagField];
-
-  // Stereo resolution, first part: is this a stereo half, and where is its
-  // right half?
-  Stereo = IsStereoHalf(SampleName.View());
-  std::string PartnerPath = FindPartnerFile();
-
-  BaseName = SampleName.View().substr(0, 14);
-
-  // Second part: a stereo sample has two channels.
-  if (Stereo) {
-    ByteRate = 4 * SampleRate;
-    BlockAlign = 4;
-    Channels = 2;
-  }
-
-  BaseName = NormalizeName(BaseName.View());
-  FolderName = NormalizeName(FolderName.View());
-  FolderName = GuardDirectoryName(FolderName.Str());
-
-  // Third part: a left half loads its right half, which must carry the same
-  // name. A partner never pairs itself, so a run of left halves with equal
-  // sizes cannot chain through the disc.
-  if (SampleName.View().substr(14, 2) == "-L" && !PartnerPath.empty() && !AsPartner) {
-    Partner = std::make_unique<TAxkSample>(Context, PartnerPath, true);
-    if (Partner->OpenFailed || Partner->BaseName != BaseName) SetMono();
-  } else if (!AsPartner) {
-    // Only a left half with its partner is written as a pair.
-    SetMono();
-  }
-
-  LoadData();
-}
-
-TAxkSample::~TAxkSample() {
-  Clear();
-  Partner.reset();
-  Stream.reset();
 }
 
 void TAxkSample::SetMono() {
@@ -157,37 +141,42 @@ void TAxkSample::SetMono() {
   Channels = 1;
 }
 
-bool TAxkSample::LoadData() {
-  // The buffer never exceeds what the file holds from DataOffset on, so a
-  // header claiming gigabytes allocates nothing it cannot fill.
-  const uint64_t FileSize = Stream->Size();
-  const uint64_t Available = FileSize > DataOffset ? FileSize - DataOffset : 0;
-  const size_t Wanted = size_t(std::min<uint64_t>(DataLength, Available));
-  Data.reset(new (std::nothrow) uint8_t[Wanted ? Wanted : 1]);
-  const size_t Read = Data ? Stream->ReadAt(DataOffset, Data.get(), Wanted) : 0;
-  Loaded = Read == DataLength;
-  if (!Loaded) {
-    // Keep what was read: the report, the header and the file then describe
-    // the audio actually recovered.
-    *Context.Console << "read error at: " << Read << '\n';
-    DataLength = uint32_t(Read);
-  }
-  SwapBytes16(Data.get(), DataLength);
-  SetWavHeader(*Context.WavHeader, SampleRate, Channels, DataLength, ByteRate,
-               BlockAlign, LoopFlag);
-  return Loaded;
+void TAxkSample::SetStereo() {
+  ByteRate = 4 * SampleRate;
+  BlockAlign = 4;
+  Channels = 2;
 }
 
-void TAxkSample::Clear() {
-  Data.reset();
-  Loaded = false;
-  DataLength = 0;
-  SampleName = "";
-  SampleRate = 0;
-  BlockAlign = 0;
-  ByteRate = 0;
-  DataOffset = 0;
-  BaseName = "";
+void TAxkSample::NormalizeNames() {
+  BaseName = NormalizeName(BaseName.View());
+  FolderName = NormalizeName(FolderName.View());
+  FolderName = GuardDirectoryName(FolderName.Str());
+}
+
+void TAxkSample::ResolvePartner(const std::string& PartnerPath, TSampleRole Role) {
+  // A partner never pairs itself, so a run of left halves with equal sizes
+  // cannot chain through the disc.
+  if (Role == TSampleRole::Partner) return;
+  if (StereoHalfOf(SampleName.View()) == TStereoHalf::Left && !PartnerPath.empty()) {
+    Partner = std::make_unique<TAxkSample>(Context, PartnerPath, TSampleRole::Partner);
+    if (Partner->OpenFailed || Partner->BaseName != BaseName) SetMono();
+  } else {
+    // Only a left half with its partner is written as a pair.
+    SetMono();
+  }
+}
+
+bool TAxkSample::LoadData() {
+  // A header may claim gigabytes that the file does not hold: what it
+  // holds is known from its size before anything is read.
+  const uint64_t FileSize = Stream->Size();
+  const uint64_t Available = FileSize > DataOffset ? FileSize - DataOffset : 0;
+  Loaded = Available >= DataLength;
+  if (!Loaded) {
+    *Context.Console << "read error at: " << Available << '\n';
+    DataLength = uint32_t(Available);
+  }
+  return Loaded;
 }
 
 int32_t ReadFileNumber(std::string_view Text) {
@@ -232,12 +221,10 @@ std::string PartnerCandidate(const std::string& Name) {
 std::string TAxkSample::FindPartnerFile() {
   // The right half sits in the file after this one in the disc's
   // numbering, and its file is as long as this one's data end.
-  const size_t Slash = FilePath.find_last_of('/');
-  const size_t NameStart = Slash == std::string::npos ? 0 : Slash + 1;
-  const std::string Candidate = PartnerCandidate(FilePath.substr(NameStart));
+  const std::string Candidate = PartnerCandidate(std::string(NamePart(FilePath)));
   TDirEntry Entry;
   if (!Candidate.empty()) {
-    const std::string Path = FilePath.substr(0, NameStart) + Candidate;
+    const std::string Path = std::string(FolderPart(FilePath)) + Candidate;
     if (Context.Media->LookupFile(Path, &Entry) &&
         Entry.Size == uint64_t(DataOffset) + DataLength)
       return Path;
@@ -246,30 +233,81 @@ std::string TAxkSample::FindPartnerFile() {
   return "";
 }
 
-bool InterleaveStereo(TAxkSample& Sample) {
-  if (!Sample.Stereo) return false;
-  // Frames come from the left half. A right half that holds fewer words
-  // (shorter, or cut short by a read error) is followed by silence; the
-  // bytes of an odd length that no frame fills are zero.
-  const size_t Frames = Sample.DataLength / 2;
-  const TAxkSample* Right = Sample.Partner.get();
-  const size_t RightWords = Right ? std::min<size_t>(Right->DataLength / 2, Frames) : 0;
-  const size_t Length = 2 * size_t(Sample.DataLength);
-  std::unique_ptr<uint8_t[]> Buffer(new (std::nothrow) uint8_t[Length ? Length : 1]);
-  if (!Buffer) return false;
-  const uint8_t* L = Sample.Data.get();
-  const uint8_t* R = Right ? Right->Data.get() : nullptr;
-  uint8_t* Out = Buffer.get();
-  for (size_t I = 0; I < RightWords; ++I, Out += 4) {
-    std::memcpy(Out, L + 2 * I, 2);
-    std::memcpy(Out + 2, R + 2 * I, 2);
+void InterleaveStereo(const uint8_t* Left, const uint8_t* Right, size_t Frames,
+                      size_t RightWords, uint8_t* Out) {
+  // Each half is as stored, most significant byte first; every frame is
+  // its left word then its right word, least significant byte first. The
+  // loops are written word by word for the compiler to vectorise.
+  const size_t Paired = std::min(RightWords, Frames);
+  for (size_t I = 0; I < Paired; ++I) {
+    WriteLittleEndian16(Out + 4 * I, ReadBigEndian16(Left + 2 * I));
+    WriteLittleEndian16(Out + 4 * I + 2, ReadBigEndian16(Right + 2 * I));
   }
-  for (size_t I = RightWords; I < Frames; ++I, Out += 4) {
-    std::memcpy(Out, L + 2 * I, 2);
-    Out[2] = Out[3] = 0;
+  for (size_t I = Paired; I < Frames; ++I) {
+    WriteLittleEndian16(Out + 4 * I, ReadBigEndian16(Left + 2 * I));
+    WriteLittleEndian16(Out + 4 * I + 2, 0);
   }
-  std::memset(Out, 0, Buffer.get() + Length - Out);
-  Sample.Data = std::move(Buffer);
-  Sample.DataLength = uint32_t(Length);
-  return true;
+}
+
+TSampleReader::TSampleReader(TAxkSample& Sample, uint8_t* Buffer, size_t PieceBytes)
+    : Sample(Sample), Buffer(Buffer), PieceBytes(PieceBytes) {
+  if (Sample.Stereo && Sample.Partner)
+    RightWords = std::min<size_t>(Sample.Partner->DataLength / 2, Sample.DataLength / 2);
+}
+
+std::string_view TSampleReader::Next() {
+  if (Ended) return {};
+  return Sample.Stereo ? NextStereo() : NextMono();
+}
+
+// The buffer holds the output piece (2 x PieceBytes) and then a piece of
+// each half.
+std::string_view TSampleReader::NextMono() {
+  uint8_t* Out = Buffer;
+  const size_t Wanted = size_t(std::min<uint64_t>(2 * PieceBytes, Sample.DataLength - Position));
+  const size_t Got = Wanted ? Sample.Stream->ReadAt(Sample.DataOffset + Position, Out, Wanted) : 0;
+  if (Got < Wanted) FailedAt = int64_t(Position + Got);
+  if (Got < Wanted || Position + Got == Sample.DataLength) Ended = true;
+  // A lone last byte stays as stored.
+  SwapBytes16(Out, Got);
+  Position += Got;
+  return {reinterpret_cast<const char*>(Out), Got};
+}
+
+std::string_view TSampleReader::NextStereo() {
+  const uint64_t Frames = Sample.DataLength / 2;
+  if (Position == Frames) {
+    // The two bytes of an odd length that no frame fills.
+    Ended = true;
+    if (Sample.DataLength % 2 == 0) return {};
+    Buffer[0] = Buffer[1] = 0;
+    return {reinterpret_cast<const char*>(Buffer), 2};
+  }
+  uint8_t* Out = Buffer;
+  uint8_t* Left = Buffer + 2 * PieceBytes;
+  uint8_t* Right = Left + PieceBytes;
+  size_t Count = size_t(std::min<uint64_t>(PieceBytes / 2, Frames - Position));
+
+  const size_t LeftGot =
+      Sample.Stream->ReadAt(Sample.DataOffset + 2 * Position, Left, 2 * Count);
+  if (LeftGot < 2 * Count) {
+    FailedAt = int64_t(2 * Position + LeftGot);
+    Ended = true;
+    Count = LeftGot / 2;
+  }
+  size_t Words = RightWords > Position ? std::min<size_t>(Count, RightWords - Position) : 0;
+  if (Words > 0) {
+    TAxkSample& Partner = *Sample.Partner;
+    const size_t RightGot =
+        Partner.Stream->ReadAt(Partner.DataOffset + 2 * Position, Right, 2 * Words);
+    if (RightGot < 2 * Words) {
+      // The right channel is silent from here on.
+      if (FailedAt < 0) FailedAt = int64_t(2 * Position + RightGot);
+      Words = RightGot / 2;
+      RightWords = size_t(Position) + Words;
+    }
+  }
+  InterleaveStereo(Left, Right, Count, Words, Out);
+  Position += Count;
+  return {reinterpret_cast<const char*>(Out), 4 * Count};
 }

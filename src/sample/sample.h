@@ -1,4 +1,5 @@
-// Sample files of the sampler's CD-ROMs and the object that loads one.
+// Sample files of the sampler's CD-ROMs, the object that opens one, and
+// the reader that turns its data into WAV data piece by piece.
 #ifndef TOLVANE_SAMPLE_SAMPLE_H_
 #define TOLVANE_SAMPLE_SAMPLE_H_
 
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include "media/media.h"
-#include "wav/wav.h"
 
 // Sample file header. Every number is an unsigned 32-bit value, most
 // significant byte first; offsets count from the start of the file. No
@@ -20,7 +20,7 @@ constexpr std::string_view SampleSignature = "FSFSDEV3SPLXSMPL";  // at 0
 constexpr size_t DataOffsetField = 16;   // position of the sample data
 constexpr size_t DataLengthField = 32;   // data length in bytes
 constexpr size_t SampleRateField = 38;   // sample rate in Hz
-constexpr size_t SampleNameField = 50;   // 16 characters; 15-16 "-L"/"-R"
+constexpr size_t SampleNameField = 50;   // 16 characters, the stereo mark last
 constexpr size_t SampleNameSize = 16;
 constexpr size_t FolderNameField = 84;   // 16 characters
 constexpr size_t FolderNameSize = 16;
@@ -31,6 +31,20 @@ constexpr size_t SampleHeaderSize = 158;  // a shorter file is no sample
 constexpr size_t HeaderReadSize = 2048;   // bytes read for the header
 constexpr size_t SampleTestReadSize = 512;  // bytes read by the sample test
 // The data are 16-bit samples, most significant byte first, one channel.
+
+// The stereo mark: characters 15 and 16 of a sample name, "-L" for the
+// left half and "-R" for the right half of a stereo sample. The name
+// before it is the output file's name.
+constexpr size_t StereoMarkOffset = 14;
+constexpr std::string_view LeftMark = "-L";
+constexpr std::string_view RightMark = "-R";
+
+enum class TStereoHalf { None, Left, Right };
+// Which half of a stereo sample a sample name marks; None for a name
+// shorter than 16 characters.
+TStereoHalf StereoHalfOf(std::string_view SampleName);
+// True when characters 15 and 16 of Name are "-L" or "-R".
+bool IsStereoHalf(std::string_view Name);
 
 // Volume-name file: a file named "F" and three more characters, exactly
 // 16 bytes long, holding the volume name padded with blanks or control
@@ -63,12 +77,10 @@ class TShortText {
 };
 
 // What a sample reads from and writes to while it loads: the source media,
-// the console for its "read error at: " line, and the run's WAV header,
-// which LoadData fills.
+// and the console for its "read error at: " line.
 struct TSampleContext {
   TSourceMedia* Media = nullptr;
   std::ostream* Console = nullptr;
-  TWavHeader* WavHeader = nullptr;
 };
 
 // True when Path is a sample file to convert: it starts with the signature
@@ -85,9 +97,6 @@ std::string NormalizeName(std::string_view Name);
 // climb out of the target directory, so they become "_" and "__".
 std::string GuardDirectoryName(std::string Name);
 
-// True when characters 15 and 16 of Name are "-L" or "-R".
-bool IsStereoHalf(std::string_view Name);
-
 // The number in a file name's digits: leading blanks skipped, an optional
 // sign, hexadecimal after "$", "x" or "0x", decimal otherwise, up to the
 // first character that does not fit (0 when there is no digit).
@@ -97,31 +106,36 @@ int32_t ReadFileNumber(std::string_view Text);
 // is numbered neither way.
 std::string PartnerCandidate(const std::string& Name);
 
+// What a sample is constructed as.
+enum class TSampleRole {
+  Sample,   // a listed file; a left half looks for its right half
+  Partner,  // the right half of a left half; it never pairs itself
+};
+
 // One sample file being converted. Constructing it opens the file, decodes
-// the header, resolves a stereo pair and loads the data; it never fails as
-// a whole: a file that cannot be opened leaves OpenFailed set.
+// the header, resolves a stereo pair and finds out how many data bytes the
+// file holds; it never fails as a whole: a file that cannot be opened
+// leaves OpenFailed set. The data themselves are read by TSampleReader.
 class TAxkSample {
  public:
-  // AsPartner: constructed as the right half of a left half.
   TAxkSample(const TSampleContext& Context, const std::string& Path,
-             bool AsPartner = false);
-  virtual ~TAxkSample();
+             TSampleRole Role = TSampleRole::Sample);
   TAxkSample(const TAxkSample&) = delete;
   TAxkSample& operator=(const TAxkSample&) = delete;
-
-  // Reads DataLength bytes at DataOffset and turns them little-endian.
-  // Returns whether all of them could be read.
-  bool LoadData();
-  // Releases the data and resets the header fields.
-  void Clear();
 
   // The path of the file that holds the right half, or empty; clears
   // Stereo when there is none.
   std::string FindPartnerFile();
   void ClearStereo() { Stereo = false; }
+  // Cuts DataLength to the bytes the file holds from DataOffset on, with
+  // the "read error at: " line when that is fewer. True when the file
+  // holds them all.
+  bool LoadData();
+  // The bytes of the WAV file's data chunk: both channels of a pair.
+  uint64_t WavDataBytes() const { return uint64_t(DataLength) * Channels; }
 
   uint32_t DataOffset = 0;
-  uint32_t DataLength = 0;  // covers both channels after InterleaveStereo
+  uint32_t DataLength = 0;  // of this file's channel, as far as the file holds it
   uint32_t SampleRate = 0;
   uint32_t LoopStart = 0;
   uint32_t LoopLength = 0;
@@ -129,8 +143,7 @@ class TAxkSample {
   uint32_t ByteRate = 0;
   uint8_t Channels = 0;
   uint16_t BlockAlign = 0;
-  std::unique_ptr<uint8_t[]> Data;  // DataLength bytes
-  bool Loaded = false;      // all data read and byte-swapped
+  bool Loaded = false;      // the file holds all DataLength bytes the header claims
   bool Stereo = false;      // written as the left half of a stereo pair
   bool OpenFailed = false;  // the file could not be opened
   TShortText<16> SampleName;
@@ -141,13 +154,55 @@ class TAxkSample {
   TShortText<16> FolderName;  // an output subdirectory, or empty
 
  private:
+  void DecodeHeader();
   void SetMono();
+  void SetStereo();
+  void NormalizeNames();
+  void ResolvePartner(const std::string& PartnerPath, TSampleRole Role);
 
   TSampleContext Context;
 };
 
-// For a sample marked Stereo, replaces its data by the frames of both
-// halves, left channel first; returns whether it did.
-bool InterleaveStereo(TAxkSample& Sample);
+// Interleaves Frames frames of two channels into Out, left word first:
+// the right channel's first RightWords words, then silence.
+void InterleaveStereo(const uint8_t* Left, const uint8_t* Right, size_t Frames,
+                      size_t RightWords, uint8_t* Out);
+
+// The WAV data of a sample, read piece by piece through a buffer the
+// caller owns: the little-endian words of a mono sample, or the frames of
+// a stereo pair, left channel first. A right half that holds fewer words
+// than the left is followed by silence, and the two bytes of an odd pair
+// that no frame fills are zero, so a pair always gives 2 x DataLength
+// bytes. Reads are sequential within each file.
+class TSampleReader {
+ public:
+  // Bytes of buffer a reader needs for pieces of PieceBytes per channel.
+  static constexpr size_t BufferFor(size_t PieceBytes) { return 4 * PieceBytes; }
+
+  // Buffer holds BufferFor(PieceBytes) bytes; PieceBytes is even.
+  TSampleReader(TAxkSample& Sample, uint8_t* Buffer, size_t PieceBytes);
+
+  // The next piece of WAV data; empty at the end, or after a read of the
+  // mono sample or the left half failed.
+  std::string_view Next();
+
+  // Whether a read failed before its file's data ended, and how many of
+  // that file's data bytes had been read then. A failed right half is
+  // silent from there on; a failed mono sample or left half ends its data.
+  bool ReadFailed() const { return FailedAt >= 0; }
+  uint64_t BytesReadBeforeFailure() const { return uint64_t(FailedAt); }
+
+ private:
+  std::string_view NextMono();
+  std::string_view NextStereo();
+
+  TAxkSample& Sample;
+  uint8_t* Buffer;
+  size_t PieceBytes;
+  uint64_t Position = 0;     // mono: bytes; stereo: frames done
+  size_t RightWords = 0;     // words the right half gives
+  bool Ended = false;
+  int64_t FailedAt = -1;
+};
 
 #endif  // TOLVANE_SAMPLE_SAMPLE_H_

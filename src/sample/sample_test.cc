@@ -5,19 +5,30 @@
 #include <functional>
 #include <sstream>
 
-#include "media/disk_media.h"
+#include "media/folder_media.h"
+#include "media/memory_media.h"
+#include "os/buffer.h"
 #include "sample/synth.h"
 #include "testing.h"
 
 namespace {
 
-// A sample loaded from a scratch folder, with its console and header.
+// Everything a reader gives for Sample, read in pieces of PieceBytes per
+// channel.
+std::string ReadAll(TAxkSample& Sample, size_t PieceBytes = 64) {
+  TAlignedBuffer Buffer(TSampleReader::BufferFor(PieceBytes));
+  TSampleReader Reader(Sample, Buffer.Data(), PieceBytes);
+  std::string Data;
+  for (std::string_view Piece; !(Piece = Reader.Next()).empty();) Data += Piece;
+  return Data;
+}
+
+// A sample loaded from a scratch folder, with its console.
 struct TSampleTest : ::testing::Test {
   TScratchDir Dir;
-  TDiskMedia Media;
+  TFolderMedia Media;
   std::ostringstream Console;
-  TWavHeader Header = WavHeaderTemplate();
-  TSampleContext Context{&Media, &Console, &Header};
+  TSampleContext Context{&Media, &Console};
 
   std::string Put(const std::string& Name, const std::string& Bytes) {
     WriteFile(Dir / Name, Bytes);
@@ -28,12 +39,9 @@ struct TSampleTest : ::testing::Test {
   }
 };
 
+// A tone of Count samples.
 TSynthSample Tone(const std::string& Name, size_t Count = 100) {
-  TSynthSample S;
-  S.SampleName = Name;
-  S.SampleRate = 32000;
-  S.Samples = SineTone(1000, 32000, Count);
-  return S;
+  return ::Tone(Name, 2 * Count, 32000, 1000);
 }
 
 // The little-endian bytes of Samples, as the WAV data must hold them.
@@ -46,9 +54,6 @@ std::string LittleEndian(const std::vector<int16_t>& Samples) {
   return Bytes;
 }
 
-std::string DataOf(const TAxkSample& S) {
-  return std::string(reinterpret_cast<const char*>(S.Data.get()), S.DataLength);
-}
 
 TEST_F(TSampleTest, SampleTestAcceptsOnlySignedLeftOrMonoFiles) {
   const std::string Good = BuildSampleFile(Tone("PIANO"));
@@ -102,7 +107,7 @@ TEST_F(TSampleTest, DecodesTheHeaderAndSwapsTheData) {
   EXPECT_EQ(NameField("  STRINGS  "), Sample->SampleName.View());
   EXPECT_EQ("STRINGS", Sample->BaseName.View());
   EXPECT_EQ("ORCH", Sample->FolderName.View());
-  EXPECT_EQ(LittleEndian(S.Samples), DataOf(*Sample));
+  EXPECT_EQ(LittleEndian(S.Samples), ReadAll(*Sample));
   EXPECT_EQ("", Console.str());
 }
 
@@ -172,13 +177,16 @@ TEST_F(TSampleTest, OddAndEmptyData) {
   auto Sample = Load("ODD", Odd);
   EXPECT_TRUE(Sample->Loaded);
   ASSERT_EQ(5u, Sample->DataLength);
-  EXPECT_EQ(LittleEndian(Odd.Samples).substr(0, 4), DataOf(*Sample).substr(0, 4));
+  const std::string Data = ReadAll(*Sample);
+  ASSERT_EQ(5u, Data.size());
+  EXPECT_EQ(LittleEndian(Odd.Samples).substr(0, 4), Data.substr(0, 4));
   // The last byte stays as stored: the high byte of the third sample.
-  EXPECT_EQ(char(uint16_t(Odd.Samples[2]) >> 8), DataOf(*Sample)[4]);
+  EXPECT_EQ(char(uint16_t(Odd.Samples[2]) >> 8), Data[4]);
 
   auto Empty = Load("EMPTY", Tone("EMPTY", 0));
   EXPECT_TRUE(Empty->Loaded);
   EXPECT_EQ(0u, Empty->DataLength);
+  EXPECT_EQ("", ReadAll(*Empty));
   EXPECT_EQ("", Console.str());
 }
 
@@ -211,10 +219,8 @@ TEST_F(TSampleTest, ShortReadKeepsTheBytesThatWereThere) {
     // What was read is byte-swapped like a complete read.
     std::string Expected = Case.Kept ? Bytes.substr(Case.DataOffset, Case.Kept) : "";
     for (size_t I = 0; I + 1 < Expected.size(); I += 2) std::swap(Expected[I], Expected[I + 1]);
-    EXPECT_EQ(Expected, DataOf(*Sample)) << Case.Name;
-    // The header describes the bytes kept.
-    EXPECT_EQ(Case.Kept, size_t(Header[WavDataSizeField] | Header[WavDataSizeField + 1] << 8))
-        << Case.Name;
+    EXPECT_EQ(Expected, ReadAll(*Sample)) << Case.Name;
+    EXPECT_EQ(Case.Kept, Sample->WavDataBytes()) << Case.Name;
   }
 }
 
@@ -272,20 +278,16 @@ struct TStereoTest : TSampleTest {
   TSynthSample Right = Half("PIANO C3      -R", 660);
 
   static TSynthSample Half(const char* Name, double Frequency, size_t Count = 500) {
-    TSynthSample S;
-    S.SampleName = Name;
-    S.SampleRate = 44100;
-    S.Samples = SineTone(Frequency, 44100, Count);
-    return S;
+    return ::Tone(Name, 2 * Count, 44100, Frequency);
   }
   std::unique_ptr<TAxkSample> LoadPair(const std::string& LeftName = "F007",
                                        const std::string& RightName = "F008") {
     Put(RightName, BuildSampleFile(Right));
     return Load(LeftName, Left);
   }
-  // Frame I of the interleaved data: left and right word.
-  static std::pair<int16_t, int16_t> Frame(const TAxkSample& S, size_t I) {
-    const uint8_t* P = S.Data.get() + 4 * I;
+  // Frame I of interleaved data: left and right word.
+  static std::pair<int16_t, int16_t> Frame(const std::string& Data, size_t I) {
+    const auto* P = reinterpret_cast<const uint8_t*>(Data.data()) + 4 * I;
     return {int16_t(P[0] | P[1] << 8), int16_t(P[2] | P[3] << 8)};
   }
 };
@@ -303,14 +305,11 @@ TEST_F(TStereoTest, PairInBothNumberings) {
     EXPECT_EQ(4, Sample->BlockAlign);
     EXPECT_EQ(4u * 44100, Sample->ByteRate);
     EXPECT_EQ("PIANO C3", Sample->BaseName.View());
-    // The header was filled last by the left half: two channels of 1000 bytes.
-    EXPECT_EQ(2, Header[WavChannelsField]);
-    EXPECT_EQ(2000, Header[WavDataSizeField] | Header[WavDataSizeField + 1] << 8);
-
-    ASSERT_TRUE(InterleaveStereo(*Sample));
-    ASSERT_EQ(2000u, Sample->DataLength);
+    EXPECT_EQ(2000u, Sample->WavDataBytes());
+    const std::string Data = ReadAll(*Sample);
+    ASSERT_EQ(2000u, Data.size());
     for (size_t I : {0u, 1u, 250u, 499u})
-      EXPECT_EQ(std::make_pair(Left.Samples[I], Right.Samples[I]), Frame(*Sample, I));
+      EXPECT_EQ(std::make_pair(Left.Samples[I], Right.Samples[I]), Frame(Data, I));
   }
 }
 
@@ -335,9 +334,8 @@ TEST_F(TStereoTest, MonoWhenThePartnerDoesNotFit) {
     EXPECT_EQ(1, Sample.Channels) << Case.Name;
     EXPECT_EQ(2, Sample.BlockAlign) << Case.Name;
     EXPECT_EQ(88200u, Sample.ByteRate) << Case.Name;
-    EXPECT_EQ(1, Header[WavChannelsField]) << Case.Name;
-    EXPECT_FALSE(InterleaveStereo(Sample)) << Case.Name;
-    EXPECT_EQ(1000u, Sample.DataLength) << Case.Name;
+    EXPECT_EQ(1000u, Sample.WavDataBytes()) << Case.Name;
+    EXPECT_EQ(1000u, ReadAll(Sample).size()) << Case.Name;
   }
 }
 
@@ -349,11 +347,11 @@ TEST_F(TStereoTest, ShortRightHalfIsFollowedBySilence) {
   Put("F008", BuildSampleFile(Right) + std::string(200, '\x7f'));
   auto Sample = Load("F007", Left);
   ASSERT_TRUE(Sample->Stereo);
-  ASSERT_TRUE(InterleaveStereo(*Sample));
-  EXPECT_EQ(1200u, Sample->DataLength);
-  EXPECT_EQ(std::make_pair(Left.Samples[199], Right.Samples[199]), Frame(*Sample, 199));
-  EXPECT_EQ(std::make_pair(Left.Samples[200], int16_t(0)), Frame(*Sample, 200));
-  EXPECT_EQ(std::make_pair(Left.Samples[299], int16_t(0)), Frame(*Sample, 299));
+  const std::string Data = ReadAll(*Sample);
+  EXPECT_EQ(1200u, Data.size());
+  EXPECT_EQ(std::make_pair(Left.Samples[199], Right.Samples[199]), Frame(Data, 199));
+  EXPECT_EQ(std::make_pair(Left.Samples[200], int16_t(0)), Frame(Data, 200));
+  EXPECT_EQ(std::make_pair(Left.Samples[299], int16_t(0)), Frame(Data, 299));
 }
 
 TEST_F(TStereoTest, RightHalfCutShortByAReadError) {
@@ -364,9 +362,9 @@ TEST_F(TStereoTest, RightHalfCutShortByAReadError) {
   auto Sample = Load("F007", Left);
   ASSERT_TRUE(Sample->Stereo);
   EXPECT_EQ("read error at: 200\n", Console.str());
-  ASSERT_TRUE(InterleaveStereo(*Sample));
-  EXPECT_EQ(std::make_pair(Left.Samples[99], Right.Samples[99]), Frame(*Sample, 99));
-  EXPECT_EQ(std::make_pair(Left.Samples[100], int16_t(0)), Frame(*Sample, 100));
+  const std::string Data = ReadAll(*Sample);
+  EXPECT_EQ(std::make_pair(Left.Samples[99], Right.Samples[99]), Frame(Data, 99));
+  EXPECT_EQ(std::make_pair(Left.Samples[100], int16_t(0)), Frame(Data, 100));
 }
 
 TEST_F(TStereoTest, EmptyAndOddPairs) {
@@ -374,18 +372,16 @@ TEST_F(TStereoTest, EmptyAndOddPairs) {
   Right.Samples.clear();
   auto Empty = LoadPair();
   ASSERT_TRUE(Empty->Stereo);
-  ASSERT_TRUE(InterleaveStereo(*Empty));
-  EXPECT_EQ(0u, Empty->DataLength);
+  EXPECT_EQ("", ReadAll(*Empty));
 
   Left = Half("PIANO C3      -L", 440, 3);
   Right = Half("PIANO C3      -R", 660, 3);
   Left.DropLastByte = Right.DropLastByte = true;  // five bytes each
   auto Odd = LoadPair();
-  ASSERT_TRUE(InterleaveStereo(*Odd));
-  ASSERT_EQ(10u, Odd->DataLength);
-  EXPECT_EQ(std::make_pair(Left.Samples[1], Right.Samples[1]), Frame(*Odd, 1));
-  EXPECT_EQ(0, Odd->Data[8]);
-  EXPECT_EQ(0, Odd->Data[9]);
+  const std::string Data = ReadAll(*Odd);
+  ASSERT_EQ(10u, Data.size());
+  EXPECT_EQ(std::make_pair(Left.Samples[1], Right.Samples[1]), Frame(Data, 1));
+  EXPECT_EQ(std::string(2, '\0'), Data.substr(8));
 }
 
 }  // namespace

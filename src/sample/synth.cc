@@ -22,6 +22,15 @@ std::vector<int16_t> SineTone(double Frequency, uint32_t Rate, size_t Count,
   return Samples;
 }
 
+TSynthSample Tone(const std::string& Name, size_t DataBytes, uint32_t Rate, double Frequency) {
+  TSynthSample S;
+  S.SampleName = Name;
+  S.SampleRate = Rate;
+  S.Samples = SineTone(Frequency, Rate, (DataBytes + 1) / 2);
+  S.DropLastByte = DataBytes % 2 != 0;
+  return S;
+}
+
 std::string NameField(const std::string& Text) {
   std::string Field = Text.substr(0, SampleNameSize);
   Field.resize(SampleNameSize, ' ');

@@ -28,6 +28,13 @@ struct TSynthSample {
 std::vector<int16_t> SineTone(double Frequency, uint32_t Rate, size_t Count,
                               double Amplitude = 12000.0);
 
+// The sample every test and generator starts from: a sine tone of
+// Frequency Hz named Name, with DataBytes bytes of data (an odd count
+// drops the low byte of the last sample), at Rate. Set the other fields
+// after.
+TSynthSample Tone(const std::string& Name, size_t DataBytes, uint32_t Rate = 22050,
+                  double Frequency = 440.0);
+
 // The file's bytes: header at 0, big-endian data at DataOffset.
 std::string BuildSampleFile(const TSynthSample& Sample);
 

@@ -1,17 +1,10 @@
 #include "wav/wav.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <ostream>
+#include <memory>
 
-#include "run/run_state.h"
-#include "sample/byte_order.h"
-#include "sample/sample.h"
-#include "wav/policy.h"
+#include "os/byte_order.h"
 
 namespace {
 
@@ -113,62 +106,6 @@ TLoopBlock BuildLoopBlock() {
   return B;
 }
 
-// A temporary file beside Path, created exclusively; -1 when none can be.
-int CreateTemporary(const std::string& Path, std::string* TempPath) {
-  const size_t Slash = Path.find_last_of('/');
-  const std::string Dir = Slash == std::string::npos ? "" : Path.substr(0, Slash + 1);
-  const std::string Name = Path.substr(Dir.size());
-  // A temporary is renamed or removed before the next file is written, so
-  // the first name is free unless another process, or one that was killed,
-  // left it; then the next number is tried.
-  for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    *TempPath = Dir + "." + Name + ".tolvane-" + std::to_string(getpid()) + "-" +
-                std::to_string(Attempt);
-    int Fd = open(TempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (Fd >= 0 || errno != EEXIST) return Fd;
-  }
-  return -1;
-}
-
-bool WriteAll(int Fd, const uint8_t* Bytes, size_t Count) {
-  while (Count > 0) {
-    ssize_t N = write(Fd, Bytes, Count);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) return false;
-    Bytes += N;
-    Count -= size_t(N);
-  }
-  return true;
-}
-
-enum class TWriteResult { Written, CreateFailed, WriteFailed };
-
-// Writes the whole file to a temporary name and renames it onto Path only
-// when every byte is out and the file is closed, so a failure never leaves
-// a partial file at Path nor harms a file already there.
-TWriteResult WriteWavFile(const std::string& Path, const TWavHeader& Header,
-                          const TAxkSample& Sample) {
-  std::string TempPath;
-  const int Fd = CreateTemporary(Path, &TempPath);
-  if (Fd < 0) return TWriteResult::CreateFailed;
-  static const uint8_t Pad[1] = {0};
-  bool Ok = WriteAll(Fd, Header.data(), Header.size()) &&
-            WriteAll(Fd, Sample.Data.get(), Sample.DataLength) &&
-            (Sample.DataLength % 2 == 0 || WriteAll(Fd, Pad, 1));
-  if (Ok && Sample.LoopFlag != 0) {
-    TLoopBlock Block = LoopBlockTemplate();
-    SetLoopPoints(Block, Sample.LoopStart, Sample.LoopLength);
-    Ok = WriteAll(Fd, Block.data(), Block.size());
-  }
-  Ok = (close(Fd) == 0) && Ok;
-  Ok = Ok && rename(TempPath.c_str(), Path.c_str()) == 0;
-  if (!Ok) {
-    unlink(TempPath.c_str());
-    return TWriteResult::WriteFailed;
-  }
-  return TWriteResult::Written;
-}
-
 }  // namespace
 
 const TWavHeader& WavHeaderTemplate() {
@@ -181,18 +118,16 @@ const TLoopBlock& LoopBlockTemplate() {
   return Block;
 }
 
-void SetWavHeader(TWavHeader& Header, uint32_t Rate, uint8_t Channels,
-                  uint32_t DataLength, uint32_t ByteRate, uint16_t BlockAlign,
-                  uint8_t LoopFlag) {
-  const uint32_t DataBytes = Channels * DataLength;
+void SetWavHeader(TWavHeader& Header, const TWavFormat& Format) {
+  const uint32_t DataBytes = uint32_t(Format.DataBytes);
   // An odd data chunk is followed by a pad byte, which the RIFF size counts.
   uint32_t RiffSize = DataBytes + WavHeaderRest + DataBytes % 2;
-  if (LoopFlag != 0) RiffSize += LoopBlockSize;
+  if (Format.Looped) RiffSize += LoopBlockSize;
   WriteLittleEndian32(&Header[WavRiffSizeField], RiffSize);
-  Header[WavChannelsField] = Channels;  // the high byte stays 0
-  WriteLittleEndian32(&Header[WavSampleRateField], Rate);
-  WriteLittleEndian32(&Header[WavByteRateField], ByteRate);
-  WriteLittleEndian16(&Header[WavBlockAlignField], BlockAlign);
+  Header[WavChannelsField] = Format.Channels;  // the high byte stays 0
+  WriteLittleEndian32(&Header[WavSampleRateField], Format.SampleRate);
+  WriteLittleEndian32(&Header[WavByteRateField], Format.ByteRate);
+  WriteLittleEndian16(&Header[WavBlockAlignField], Format.BlockAlign);
   WriteLittleEndian32(&Header[WavDataSizeField], DataBytes);
 }
 
@@ -201,38 +136,50 @@ void SetLoopPoints(TLoopBlock& Block, uint32_t Start, uint32_t Length) {
   WriteLittleEndian32(&Block[LoopBlockEndField], Start + Length);
 }
 
-void CreateDirectories(const std::string& Path) {
-  // Every prefix that ends before a "/", then the whole path; existing
-  // levels and empty components ("a//b") are passed over by mkdir itself.
-  for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
-       Slash = Path.find('/', Slash + 1))
-    mkdir(Path.substr(0, Slash).c_str(), 0777);
-  mkdir(Path.c_str(), 0777);
+bool FitsInWav(const TWavFormat& Format) {
+  const uint64_t RiffSize = Format.DataBytes + WavHeaderRest + Format.DataBytes % 2 +
+                            (Format.Looped ? LoopBlockSize : 0);
+  return RiffSize <= UINT32_MAX;
 }
 
-bool WriteWav(TRunState& Run, TAxkSample& Sample) {
-  std::ostream& Out = *Run.Out;
-  // Only a buffer too large to allocate keeps a pair from interleaving.
-  const bool Interleaved = !Sample.Stereo || InterleaveStereo(Sample);
-  const std::string FolderName = Sample.FolderName.Str();
-  CreateDirectories(FolderName.empty() ? Run.TargetDir : Run.TargetDir + "/" + FolderName);
-  const std::string Path =
-      Run.TargetDir + "/" + FolderName + "/" + Sample.BaseName.Str() + ".wav";
-
-  if (ApplyExistingFilePolicy(Run, Path) != TPolicyOutcome::Write) return false;
-
-  bool Result = false;
-  switch (Interleaved ? WriteWavFile(Path, Run.WavHeader, Sample) : TWriteResult::WriteFailed) {
-    case TWriteResult::Written:
-      Result = true;
-      break;
-    case TWriteResult::CreateFailed:
-      Out << "ERROR creating file: " << Path << '\n';
-      break;
-    case TWriteResult::WriteFailed:
-      Out << "ERROR writing file: " << Path << '\n';
-      break;
+TWavWriteResult WriteWavFile(TTarget& Target, const std::string& Path, const TWavFormat& Format,
+                             const TWavData& Data) {
+  TWavWriteResult Result;
+  std::unique_ptr<TTargetFile> File = Target.CreateTemporary(Path, &Result.Error);
+  if (!File) {
+    Result.Status = TWavWriteStatus::CreateFailed;
+    return Result;
   }
-  Out << (Result ? "DONE" : "Skipped") << std::endl;
+  TWavHeader Header = WavHeaderTemplate();
+  SetWavHeader(Header, Format);
+  bool Ok = File->Write(Header.data(), Header.size(), &Result.Error);
+  while (Ok) {
+    std::string_view Piece = Data();
+    // Never more than the header announced.
+    Piece = Piece.substr(0, size_t(std::min<uint64_t>(Piece.size(), Format.DataBytes - Result.DataBytes)));
+    if (Piece.empty()) break;
+    Ok = File->Write(Piece.data(), Piece.size(), &Result.Error);
+    Result.DataBytes += Piece.size();
+  }
+  static const uint8_t Pad[1] = {0};
+  if (Ok && Result.DataBytes % 2 != 0) Ok = File->Write(Pad, 1, &Result.Error);
+  if (Ok && Format.Looped) {
+    TLoopBlock Block = LoopBlockTemplate();
+    SetLoopPoints(Block, Format.LoopStart, Format.LoopLength);
+    Ok = File->Write(Block.data(), Block.size(), &Result.Error);
+  }
+  if (Ok && Result.DataBytes != Format.DataBytes) {
+    // The data ended early: the header describes what the file holds.
+    TWavFormat Held = Format;
+    Held.DataBytes = Result.DataBytes;
+    SetWavHeader(Header, Held);
+    Ok = File->WriteAt(0, Header.data(), Header.size(), &Result.Error);
+  }
+  if (!Ok) {
+    Target.Remove(std::move(File));
+    return Result;
+  }
+  if (!Target.Replace(std::move(File), Path, &Result.Error)) return Result;
+  Result.Status = TWavWriteStatus::Written;
   return Result;
 }

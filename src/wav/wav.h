@@ -1,5 +1,4 @@
-// The RIFF WAVE files tolvane writes, and the writer that places them in
-// the target tree.
+// The RIFF WAVE files tolvane writes, and the writing of one such file.
 //
 // A file is the 44-byte header, the 16-bit little-endian PCM data, one pad
 // byte 0 when the data length is odd, and for a looped sample a fixed
@@ -11,10 +10,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
-class TAxkSample;
-struct TRunState;
+#include "os/target.h"
 
 // The 44-byte header: RIFF chunk, "fmt " chunk for PCM and the "data"
 // chunk's header. Every number is little-endian.
@@ -52,24 +52,49 @@ constexpr size_t LoopBlockEndField = 974;   //   loop end, per sample
 using TWavHeader = std::array<uint8_t, WavHeaderSize>;
 using TLoopBlock = std::array<uint8_t, LoopBlockSize>;
 
-// The header with its constant fields; the per-sample fields are zero.
+// What the header and the loop block say of one file.
+struct TWavFormat {
+  uint32_t SampleRate = 0;
+  uint8_t Channels = 1;
+  uint32_t ByteRate = 0;
+  uint16_t BlockAlign = 2;
+  uint64_t DataBytes = 0;  // of the data chunk, every channel
+  bool Looped = false;
+  uint32_t LoopStart = 0;
+  uint32_t LoopLength = 0;
+};
+
+// The header with its constant fields; the per-file fields are zero.
 const TWavHeader& WavHeaderTemplate();
 // The loop block as written for every looped sample but for its loop.
 const TLoopBlock& LoopBlockTemplate();
 
-// Sets the per-sample fields of Header for DataLength bytes per channel.
-void SetWavHeader(TWavHeader& Header, uint32_t Rate, uint8_t Channels,
-                  uint32_t DataLength, uint32_t ByteRate, uint16_t BlockAlign,
-                  uint8_t LoopFlag);
+// Sets the per-file fields of Header: sizes, channels, rate, byte rate and
+// block align.
+void SetWavHeader(TWavHeader& Header, const TWavFormat& Format);
 // Sets the loop start and end (Start + Length, wrapping at 32 bits).
 void SetLoopPoints(TLoopBlock& Block, uint32_t Start, uint32_t Length);
 
-// Creates Path and every missing parent; failures are left for the file
-// creation that follows to report.
-void CreateDirectories(const std::string& Path);
+// Whether the data chunk and the RIFF size of such a file fit their
+// 32-bit fields.
+bool FitsInWav(const TWavFormat& Format);
 
-// Writes one sample below the run's current target directory and ends its
-// report line with "DONE" or "Skipped". True when the file was written.
-bool WriteWav(TRunState& Run, TAxkSample& Sample);
+enum class TWavWriteStatus { Written, CreateFailed, WriteFailed };
+struct TWavWriteResult {
+  TWavWriteStatus Status = TWavWriteStatus::WriteFailed;
+  std::string Error;       // the system's reason when not written
+  uint64_t DataBytes = 0;  // data bytes the file holds
+};
+
+// The data chunk piece by piece; an empty piece ends it.
+using TWavData = std::function<std::string_view()>;
+
+// Writes the file for Format at Path: into a new file of Target that
+// replaces Path only once every byte is out, so a failure never leaves a
+// partial file at Path nor harms a file already there. When the data end
+// before Format.DataBytes (a read failed), the header is rewritten for the
+// bytes the file holds.
+TWavWriteResult WriteWavFile(TTarget& Target, const std::string& Path, const TWavFormat& Format,
+                             const TWavData& Data);
 
 #endif  // TOLVANE_WAV_WAV_H_

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,224 +11,233 @@
 #include <cstdio>
 #include <functional>
 
-#include "media/disk_media.h"
-#include "run/run_state.h"
-#include "sample/synth.h"
+#include "os/byte_order.h"
 #include "testing.h"
 
 namespace {
 
-uint32_t Le32(const std::string& B, size_t Offset) {
-  return uint8_t(B[Offset]) | uint8_t(B[Offset + 1]) << 8 | uint8_t(B[Offset + 2]) << 16 |
-         uint32_t(uint8_t(B[Offset + 3])) << 24;
-}
-uint16_t Le16(const std::string& B, size_t Offset) {
-  return uint16_t(uint8_t(B[Offset]) | uint8_t(B[Offset + 1]) << 8);
+std::string FromHex(const std::string& Hex) {
+  std::string Bytes;
+  for (size_t I = 0; I + 1 < Hex.size(); I += 2) Bytes += char(std::stoi(Hex.substr(I, 2), nullptr, 16));
+  return Bytes;
 }
 
-// A run with a scratch target, and samples loaded from a scratch source.
-struct TWavTest : ::testing::Test {
-  TScratchDir Source;
-  TScratchDir Target;
-  TCapturedRun Captured;
-  TRunState& State = Captured.State;
+// The loop block with loop start 0x11223344 and length 0x10, as the
+// sampler's tools lay it out: "cue ", "LIST" "adtl" ("ltxt", "labl",
+// "note"), "SyLp", "bext" with its pad byte, "smpl".
+const std::string LoopBlockHex =
+    "637565201c0000000100000001000000"
+    "00000000646174610000000000000000"
+    "000000004c4953544e0000006164746c"
+    "6c747874140000000100000080000000"
+    "72676e2000000000000000006c61626c"
+    "0b000000010000004c6f6f7020310000"
+    "6e6f7465110000000100000053616d70"
+    "6c6572206c6f6f70000053794c70b000"
+    "00000100000000000000000000000000"
+    "f03f2fbae8a28b4ed540000000000000"
+    "00000000000000000000840000000100"
+    "0000000000000000f03f010000000000"
+    "00003333333333f36040010000000000"
+    "00000000000000000000000000000000"
+    "00002fbae8a28b4ed540000000000200"
+    "00000000000000004040000000000000"
+    "39400100000000000000000000000000"
+    "24400000000000002240000000000100"
+    "00000000000000000000000000000000"
+    "0000626578745b020000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000323030342d30"
+    "362d333032313a31383a343100000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "000000000000736d706c540000000000"
+    "000000000000615100001c0000000000"
+    "00000000000000000000010000000000"
+    "00000100000000000000443322115433"
+    "22110000000000000000000000000000"
+    "00000000000000000000000000000000"
+    "0000";
 
-  TWavTest() {
-    State.Media = std::make_unique<TDiskMedia>();
-    State.TargetDir = State.BaseTargetDir = Target.Path();
-    // These tests write over their own files; the question is tested apart.
-    State.OverwriteAll = true;
+// A data chunk of Bytes bytes handed over in pieces of Piece bytes; the
+// data stop early at Stop bytes, as when a read fails.
+struct TPieces {
+  std::string Bytes;
+  size_t Piece;
+  size_t Stop;
+  size_t Done = 0;
+  TPieces(size_t Count, size_t Piece, size_t Stop = SIZE_MAX)
+      : Bytes(Count, '\0'), Piece(Piece), Stop(std::min(Stop, Count)) {
+    for (size_t I = 0; I < Count; ++I) Bytes[I] = char(I * 7 + 1);
   }
-  std::unique_ptr<TAxkSample> Load(const TSynthSample& S, const std::string& Name = "SMP_0001.001") {
-    WriteFile(Source / Name, BuildSampleFile(S));
-    return std::make_unique<TAxkSample>(State.SampleContext(), Source / Name);
+  std::string_view operator()() {
+    const size_t N = std::min(Piece, Stop - Done);
+    std::string_view Out(Bytes.data() + Done, N);
+    Done += N;
+    return Out;
   }
 };
 
-TSynthSample Tone(size_t DataBytes, uint32_t Rate = 22050) {
-  TSynthSample S;
-  S.SampleName = "TONE";
-  S.SampleRate = Rate;
-  S.Samples = SineTone(440, Rate, (DataBytes + 1) / 2);
-  S.DropLastByte = DataBytes % 2 != 0;
-  return S;
+TWavFormat Mono(uint64_t DataBytes, bool Looped = false) {
+  TWavFormat F;
+  F.SampleRate = 22050;
+  F.ByteRate = 44100;
+  F.DataBytes = DataBytes;
+  F.Looped = Looped;
+  F.LoopStart = 0x11223344;
+  F.LoopLength = 0x10;
+  return F;
 }
 
-// The loop block as the sampler's disc tools lay it out, written out
-// field by field: cue, LIST adtl, SyLp, bext and smpl.
-std::string ExpectedLoopBlock(uint32_t LoopStart, uint32_t LoopEnd) {
-  std::string B(1010, '\0');
-  auto Put = [&B](size_t Offset, const std::string& Bytes) { B.replace(Offset, Bytes.size(), Bytes); };
-  auto Put32 = [&B](size_t Offset, uint32_t V) {
-    for (int I = 0; I < 4; ++I) B[Offset + I] = char(V >> (8 * I));
-  };
-  Put(0, "cue ");  Put32(4, 28);  Put32(8, 1);  Put32(12, 1);  Put(20, "data");
-  Put(36, "LIST"); Put32(40, 78); Put(44, "adtl");
-  Put(48, "ltxt"); Put32(52, 20); Put32(56, 1); Put32(60, 128); Put(64, "rgn ");
-  Put(76, "labl"); Put32(80, 11); Put32(84, 1); Put(88, "Loop 1");
-  Put(96, "note"); Put32(100, 17); Put32(104, 1); Put(108, "Sampler loop");
-  Put(122, "SyLp"); Put32(126, 176);
-  Put(130, "\x01");
-  Put(144, "\xf0\x3f\x2f\xba\xe8\xa2\x8b\x4e\xd5\x40");
-  Put(170, "\x84");
-  Put(174, "\x01");
-  Put(184, "\xf0\x3f\x01");
-  Put(194, "\x33\x33\x33\x33\x33\xf3\x60\x40\x01");
-  Put(226, "\x2f\xba\xe8\xa2\x8b\x4e\xd5\x40");
-  Put(238, "\x02");
-  Put(248, "\x40\x40");
-  Put(256, "\x39\x40\x01");
-  Put(272, "\x24\x40");
-  Put(280, "\x22\x40");
-  Put(286, "\x01");
-  Put(306, "bext"); Put32(310, 603); Put(634, "2004-06-30"); Put(644, "21:18:41");
-  Put(918, "smpl"); Put32(922, 84); Put32(934, 20833); Put32(938, 28); Put32(954, 1);
-  Put32(962, 1); Put32(970, LoopStart); Put32(974, LoopEnd);
-  return B;
-}
+struct TWavFileTest : ::testing::Test {
+  TScratchDir Target;
+  std::unique_ptr<TTarget> System = OpenSystemTarget();
 
-TEST_F(TWavTest, LoopedFileByteForByte) {
-  TSynthSample S = Tone(1000, 48000);
-  S.SampleName = "LOOP";
-  S.LoopFlag = 1;
-  S.LoopStart = 100;
-  S.LoopLength = 0xFFFFFFFF;  // the end wraps at 32 bits: 99
-  auto Sample = Load(S);
-  ASSERT_TRUE(WriteWav(State, *Sample));
-  EXPECT_EQ("DONE\n", Captured.Text());
-
-  std::string Expected = "RIFF";
-  const char Fmt[] = "\xfe\x07\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
-                     "\x80\xbb\x00\x00\x00\x77\x01\x00\x02\x00\x10\x00"
-                     "data\xe8\x03\x00\x00";
-  Expected.append(Fmt, sizeof Fmt - 1);
-  for (int16_t V : S.Samples) {
-    Expected += char(uint16_t(V) & 0xFF);
-    Expected += char(uint16_t(V) >> 8);
+  TWavWriteResult Write(const TWavFormat& Format, TPieces Pieces,
+                        const std::string& Name = "TONE.wav") {
+    return WriteWavFile(*System, Target / Name, Format, std::ref(Pieces));
   }
-  Expected += ExpectedLoopBlock(100, 99);
-  EXPECT_EQ(Expected, ReadFile(Target / "/LOOP.wav"));
+};
+
+TEST(WavLayout, LoopBlockByteForByte) {
+  TLoopBlock Block = LoopBlockTemplate();
+  SetLoopPoints(Block, 0x11223344, 0x10);
+  EXPECT_EQ(FromHex(LoopBlockHex), std::string(Block.begin(), Block.end()));
 }
 
-TEST_F(TWavTest, SizesAndFormatFields) {
+TEST(WavLayout, HeaderByteForByte) {
+  TWavFormat Stereo;
+  Stereo.SampleRate = 48000;
+  Stereo.Channels = 2;
+  Stereo.ByteRate = 192000;
+  Stereo.BlockAlign = 4;
+  Stereo.DataBytes = 1001;  // odd: the RIFF size counts the pad byte
+  Stereo.Looped = true;
+  TWavHeader Header = WavHeaderTemplate();
+  SetWavHeader(Header, Stereo);
+  EXPECT_EQ(FromHex("52494646" "00080000" "57415645" "666d7420" "10000000" "0100" "0200"
+                    "80bb0000" "00ee0200" "0400" "1000" "64617461" "e9030000"),
+            std::string(Header.begin(), Header.end()));
+}
+
+TEST(WavLayout, WhatFitsInAWavFile) {
+  struct {
+    uint64_t DataBytes;
+    bool Looped;
+    bool Fits;
+  } Cases[] = {
+      {0, false, true},
+      {UINT32_MAX - 36 - 1, false, true},  // odd: its pad byte makes the RIFF size 2^32 - 1
+      {UINT32_MAX - 36, false, false},
+      {UINT32_MAX - 36 - 1010 - 1, true, true},
+      {UINT32_MAX - 36 - 1010, true, false},
+      {uint64_t(1) << 32, false, false},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(Case.Fits, FitsInWav(Mono(Case.DataBytes, Case.Looped))) << Case.DataBytes;
+}
+
+TEST_F(TWavFileTest, SizesOfTheFile) {
   struct {
     size_t DataBytes;
-    uint8_t LoopFlag;
+    bool Looped;
     size_t FileSize;
     uint32_t RiffSize;
   } Cases[] = {
-      {1000, 0, 1044, 1036},
-      {1000, 1, 2054, 2046},
+      {1000, false, 1044, 1036},
+      {1000, true, 2054, 2046},
       // An odd data chunk gets a pad byte, counted in the RIFF size only.
-      {999, 0, 1044, 1036},
-      {999, 1, 2054, 2046},
-      {0, 0, 44, 36},
+      {999, false, 1044, 1036},
+      {999, true, 2054, 2046},
+      {0, false, 44, 36},
   };
   for (const auto& Case : Cases) {
-    TSynthSample S = Tone(Case.DataBytes, 22050);
-    S.LoopFlag = Case.LoopFlag;
-    auto Sample = Load(S);
-    ASSERT_TRUE(WriteWav(State, *Sample));
-    const std::string File = ReadFile(Target / "/TONE.wav");
     SCOPED_TRACE(Case.DataBytes);
+    TPieces Pieces(Case.DataBytes, 300);
+    const TWavWriteResult Result = Write(Mono(Case.DataBytes, Case.Looped), Pieces);
+    ASSERT_EQ(TWavWriteStatus::Written, Result.Status) << Result.Error;
+    EXPECT_EQ(Case.DataBytes, Result.DataBytes);
+    const std::string File = ReadFile(Target / "TONE.wav");
     ASSERT_EQ(Case.FileSize, File.size());
-    EXPECT_EQ(Case.RiffSize, Le32(File, 4));
-    EXPECT_EQ(1, Le16(File, 22));
-    EXPECT_EQ(22050u, Le32(File, 24));
-    EXPECT_EQ(44100u, Le32(File, 28));
-    EXPECT_EQ(2, Le16(File, 32));
-    EXPECT_EQ(Case.DataBytes, Le32(File, 40));
+    const uint8_t* P = reinterpret_cast<const uint8_t*>(File.data());
+    EXPECT_EQ(Case.RiffSize, ReadLittleEndian32(P + WavRiffSizeField));
+    EXPECT_EQ(Case.DataBytes, ReadLittleEndian32(P + WavDataSizeField));
+    EXPECT_EQ(Pieces.Bytes, File.substr(WavHeaderSize, Case.DataBytes));
     if (Case.DataBytes % 2) {
-      EXPECT_EQ(0, File[44 + Case.DataBytes]);
+      EXPECT_EQ(0, File[WavHeaderSize + Case.DataBytes]);
+    }
+    if (Case.Looped) {
+      EXPECT_EQ(FromHex(LoopBlockHex), File.substr(File.size() - LoopBlockSize));
     }
   }
 }
 
-TEST_F(TWavTest, LibsndfileReadsItBack) {
-  TSynthSample S = Tone(20000, 44100);
-  S.LoopFlag = 1;
-  S.LoopStart = 1234;
-  S.LoopLength = 5000;
-  auto Sample = Load(S);
-  ASSERT_TRUE(WriteWav(State, *Sample));
-
-  SF_INFO Info{};
-  SNDFILE* File = sf_open((Target / "TONE.wav").c_str(), SFM_READ, &Info);
-  ASSERT_NE(nullptr, File) << sf_strerror(nullptr);
-  EXPECT_EQ(44100, Info.samplerate);
-  EXPECT_EQ(1, Info.channels);
-  EXPECT_EQ(10000, Info.frames);
-  EXPECT_EQ(SF_FORMAT_WAV | SF_FORMAT_PCM_16, Info.format);
-  std::vector<int16_t> Frames(10000);
-  EXPECT_EQ(10000, sf_readf_short(File, Frames.data(), 10000));
-  EXPECT_EQ(S.Samples, Frames);
-  SF_INSTRUMENT Instrument{};
-  ASSERT_EQ(SF_TRUE, sf_command(File, SFC_GET_INSTRUMENT, &Instrument, sizeof Instrument));
-  ASSERT_GE(Instrument.loop_count, 1);
-  EXPECT_EQ(1234u, Instrument.loops[0].start);
-  EXPECT_EQ(6234u + 1, Instrument.loops[0].end);  // libsndfile reports end + 1
-  sf_close(File);
+TEST_F(TWavFileTest, DataThatEndEarlyGetAHeaderForWhatWasWritten) {
+  // 5000 bytes announced; the data stop at 3001, inside the third piece.
+  TPieces Pieces(5000, 1024, 3001);
+  const TWavWriteResult Result = Write(Mono(5000, true), Pieces);
+  ASSERT_EQ(TWavWriteStatus::Written, Result.Status);
+  EXPECT_EQ(3001u, Result.DataBytes);
+  const std::string File = ReadFile(Target / "TONE.wav");
+  ASSERT_EQ(WavHeaderSize + 3002 + LoopBlockSize, File.size());
+  const uint8_t* P = reinterpret_cast<const uint8_t*>(File.data());
+  EXPECT_EQ(3001u, ReadLittleEndian32(P + WavDataSizeField));
+  EXPECT_EQ(File.size() - 8, ReadLittleEndian32(P + WavRiffSizeField));
+  EXPECT_EQ(Pieces.Bytes.substr(0, 3001), File.substr(WavHeaderSize, 3001));
 }
 
-TEST_F(TWavTest, StereoPairReadsBackAsTwoChannels) {
-  TSynthSample Left = Tone(2000, 44100), Right = Tone(2000, 44100);
-  Left.SampleName = "PAD           -L";
-  Right.SampleName = "PAD           -R";
-  Right.Samples = SineTone(1000, 44100, 1000);
-  WriteFile(Source / "SMP_0001.002", BuildSampleFile(Right));
-  auto Sample = Load(Left);
-  ASSERT_TRUE(Sample->Stereo);
-  ASSERT_TRUE(WriteWav(State, *Sample));
-
-  SF_INFO Info{};
-  SNDFILE* File = sf_open((Target / "PAD.wav").c_str(), SFM_READ, &Info);
-  ASSERT_NE(nullptr, File) << sf_strerror(nullptr);
-  EXPECT_EQ(2, Info.channels);
-  EXPECT_EQ(1000, Info.frames);
-  std::vector<int16_t> Frames(2000);
-  EXPECT_EQ(1000, sf_readf_short(File, Frames.data(), 1000));
-  sf_close(File);
-  for (size_t I = 0; I < 1000; ++I) {
-    ASSERT_EQ(Left.Samples[I], Frames[2 * I]) << I;
-    ASSERT_EQ(Right.Samples[I], Frames[2 * I + 1]) << I;
-  }
-}
-
-TEST_F(TWavTest, TargetTree) {
-  TSynthSample S = Tone(100);
-  S.SampleName = "A\\B:C|D";
-  S.FolderName = "KIT";
-  ASSERT_TRUE(WriteWav(State, *Load(S)));
-  S.SampleName = "NO FOLDER";
-  S.FolderName = "";
-  ASSERT_TRUE(WriteWav(State, *Load(S)));
-  // Backslash, colon and bar are ordinary characters of a name here.
-  EXPECT_EQ((std::vector<std::string>{"KIT/A\\B:C|D.wav", "NO FOLDER.wav"}), ListFiles(Target.Path()));
-}
-
-TEST_F(TWavTest, FileThatCannotBeCreated) {
+TEST_F(TWavFileTest, FileThatCannotBeCreated) {
   WriteFile(Target / "KIT", "a file where the folder should be");
-  TSynthSample S = Tone(100);
-  S.FolderName = "KIT";
-  EXPECT_FALSE(WriteWav(State, *Load(S)));
-  EXPECT_EQ("ERROR creating file: " + Target.Path() + "/KIT/TONE.wav\nSkipped\n", Captured.Text());
+  const TWavWriteResult Result = Write(Mono(100), TPieces(100, 100), "KIT/TONE.wav");
+  EXPECT_EQ(TWavWriteStatus::CreateFailed, Result.Status);
+  EXPECT_EQ("Not a directory", Result.Error);
 }
 
-TEST_F(TWavTest, FailedWriteLeavesThePathAsItWas) {
+TEST_F(TWavFileTest, FailedReplaceLeavesThePathAsItWas) {
   // A folder in the way: every byte is written, but the file cannot take
   // the folder's place.
   WriteFile(Target / "TONE.wav/inside", "keep");
-  EXPECT_FALSE(WriteWav(State, *Load(Tone(100))));
-  EXPECT_EQ("ERROR writing file: " + Target.Path() + "//TONE.wav\nSkipped\n", Captured.Text());
+  const TWavWriteResult Result = Write(Mono(100), TPieces(100, 100));
+  EXPECT_EQ(TWavWriteStatus::WriteFailed, Result.Status);
   EXPECT_EQ((std::vector<std::string>{"TONE.wav/inside"}), ListFiles(Target.Path()));
 }
 
-TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
-  auto Sample = Load(Tone(200000));
+TEST_F(TWavFileTest, FullDiskLeavesTheOldFileAndNoTemporary) {
   for (bool Earlier : {true, false}) {
     SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
     if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
-    Captured.Output.str("");
     // The child may write no more than 64 KB per file, as on a nearly full disk.
     int Status = 0;
     const std::string Text = InChild(
@@ -237,12 +245,12 @@ TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
           signal(SIGXFSZ, SIG_IGN);
           rlimit Limit{65536, 65536};
           setrlimit(RLIMIT_FSIZE, &Limit);
-          const bool Written = WriteWav(State, *Sample);
-          return Captured.Text() + (Written ? "true" : "false");
+          const TWavWriteResult Result = Write(Mono(200000), TPieces(200000, 4096));
+          return std::to_string(int(Result.Status)) + " " + Result.Error;
         },
         &Status);
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-    EXPECT_EQ("ERROR writing file: " + Target.Path() + "//TONE.wav\nSkipped\nfalse", Text);
+    EXPECT_EQ(std::to_string(int(TWavWriteStatus::WriteFailed)) + " File too large", Text);
     EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
     EXPECT_EQ(Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
               ListFiles(Target.Path()));
@@ -250,17 +258,16 @@ TEST_F(TWavTest, FullDiskLeavesTheOldFileAndNoTemporary) {
   }
 }
 
-TEST_F(TWavTest, KilledMidWriteLeavesOnlyATemporary) {
+TEST_F(TWavFileTest, KilledMidWriteLeavesNoPartialFile) {
   // 8 MB of data; the child is killed once 1 MB of its file is out. The
   // file-size limit stops the write there, and the child's handler for the
   // limit's signal kills the child outright, so the kill always comes in
-  // the middle of the data, with nothing of the writer run after it.
+  // the middle of the data, with nothing of the writer run after it. The
+  // file being written has no name yet, so nothing of it remains.
   constexpr size_t DataBytes = 8 << 20;
   constexpr rlim_t WrittenWhenKilled = 1 << 20;
-  auto Sample = Load(Tone(DataBytes));
   for (bool Earlier : {false, true}) {
     SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
-    for (const std::string& F : ListFiles(Target.Path())) unlink((Target / F).c_str());
     if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
     int Status = 0;
     InChild(
@@ -268,95 +275,15 @@ TEST_F(TWavTest, KilledMidWriteLeavesOnlyATemporary) {
           signal(SIGXFSZ, [](int) { raise(SIGKILL); });
           rlimit Limit{WrittenWhenKilled, WrittenWhenKilled};
           setrlimit(RLIMIT_FSIZE, &Limit);
-          WriteWav(State, *Sample);
+          Write(Mono(DataBytes), TPieces(DataBytes, 65536));
           return std::string("not killed");
         },
         &Status);
     ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << Status;
-
-    const std::vector<std::string> Files = ListFiles(Target.Path());
-    ASSERT_EQ(Earlier ? 2u : 1u, Files.size());
-    const std::string Temporary = Files[0];
-    EXPECT_EQ(0u, Temporary.find(".TONE.wav.tolvane-")) << Temporary;
-    if (Earlier) {
-      EXPECT_EQ("TONE.wav", Files[1]);
-    }
-    EXPECT_EQ(WrittenWhenKilled, ReadFile(Target / Temporary).size());
+    EXPECT_EQ(Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
+              ListFiles(Target.Path()));
     EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
-
-    // The next run writes the file whole, whatever the dead one left.
-    ASSERT_TRUE(WriteWav(State, *Sample));
-    EXPECT_EQ(WavHeaderSize + DataBytes, ReadFile(Target / "TONE.wav").size());
-    EXPECT_TRUE(PathExists(Target / Temporary));
   }
-}
-
-// The prefix of what a child returns when it cannot test what it was
-// asked to; the reason follows.
-const std::string CannotTest = "cannot test: ";
-
-// Makes this process unable to write to ReadOnly, as an ordinary user is
-// with a folder whose write bits are off. Root ignores those bits, so root
-// becomes "nobody" first; meant for a forked child. Returns CannotTest and
-// the reason when that cannot be had, else empty.
-std::string LoseWriteRights(const std::string& ReadOnly) {
-  if (const std::string Why = DropRootRights(); !Why.empty()) return CannotTest + Why;
-  const std::string Probe = ReadOnly + "/.probe";
-  const int Fd = open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (Fd < 0) return "";
-  close(Fd);
-  unlink(Probe.c_str());
-  return CannotTest + "this user can write into a folder without write permission";
-}
-
-TEST_F(TWavTest, ReadOnlyTargetLosesNothing) {
-  struct {
-    const char* Folder;
-    bool Earlier;  // a file of the same name is there already
-    const char* Path;
-  } Cases[] = {
-      {"", false, "//TONE.wav"},
-      {"", true, "//TONE.wav"},
-      {"KIT", false, "/KIT/TONE.wav"},  // the folder cannot be made either
-  };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Path + std::string(Case.Earlier ? " over an earlier file" : ""));
-    TScratchDir Dir;
-    const std::string ReadOnly = Dir / "target";
-    if (Case.Earlier) WriteFile(ReadOnly + "/TONE.wav", "the earlier conversion");
-    CreateDirectories(ReadOnly);
-    ASSERT_EQ(0, chmod(Dir.Path().c_str(), 0755));
-    ASSERT_EQ(0, chmod(ReadOnly.c_str(), 0555));
-    TSynthSample S = Tone(3000);
-    S.FolderName = Case.Folder;
-    auto Sample = Load(S);
-    State.TargetDir = ReadOnly;
-
-    int Status = 0;
-    const std::string Text = InChild(
-        [&] {
-          const std::string Lost = LoseWriteRights(ReadOnly);
-          if (!Lost.empty()) return Lost;
-          const bool Written = WriteWav(State, *Sample);
-          return Captured.Text() + (Written ? "true" : "false");
-        },
-        &Status);
-    if (Text.compare(0, CannotTest.size(), CannotTest) == 0) GTEST_SKIP() << Text;
-    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
-    EXPECT_EQ("ERROR creating file: " + ReadOnly + Case.Path + "\nSkipped\nfalse", Text);
-    EXPECT_EQ(Case.Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
-              ListFiles(ReadOnly));
-    if (Case.Earlier) {
-      EXPECT_EQ("the earlier conversion", ReadFile(ReadOnly + "/TONE.wav"));
-    }
-  }
-}
-
-TEST(WavLayout, SetLoopPointsTouchesOnlyTheLoop) {
-  TLoopBlock Block = LoopBlockTemplate();
-  SetLoopPoints(Block, 0x11223344, 0x10);
-  EXPECT_EQ(ExpectedLoopBlock(0x11223344, 0x11223354),
-            std::string(Block.begin(), Block.end()));
 }
 
 }  // namespace

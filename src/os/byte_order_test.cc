@@ -1,4 +1,4 @@
-#include "sample/byte_order.h"
+#include "os/byte_order.h"
 
 #include <gtest/gtest.h>
 

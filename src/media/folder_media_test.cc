@@ -1,4 +1,4 @@
-#include "media/disk_media.h"
+#include "media/folder_media.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(DiskMedia, ListsEveryEntryWithKindSizeAndHiddenFlag) {
+TEST(FolderMedia, ListsEveryEntryWithKindSizeAndHiddenFlag) {
   TScratchDir Dir;
   WriteFile(Dir / "b", "12345");
   WriteFile(Dir / "B", "");
@@ -20,7 +20,7 @@ TEST(DiskMedia, ListsEveryEntryWithKindSizeAndHiddenFlag) {
   ASSERT_EQ(0, symlink("sub", (Dir / "to-dir").c_str()));
   ASSERT_EQ(0, symlink("missing", (Dir / "dangling").c_str()));
 
-  TDiskMedia Media;
+  TFolderMedia Media;
   struct TSeen {
     std::string Name;
     TEntryKind Kind;
@@ -28,8 +28,10 @@ TEST(DiskMedia, ListsEveryEntryWithKindSizeAndHiddenFlag) {
     bool Hidden;
   };
   std::vector<TSeen> Seen;
-  for (const TDirEntry& E : Media.ListDirectory(Dir.Path()))
-    Seen.push_back({E.Name, E.Kind, E.Size, E.Hidden});
+  std::vector<TDirEntry> Entries;
+  std::string Error;
+  ASSERT_TRUE(Media.ListDirectory(Dir.Path(), &Entries, &Error)) << Error;
+  for (const TDirEntry& E : Entries) Seen.push_back({E.Name, E.Kind, E.Size, E.Hidden});
   const std::vector<TSeen> Expected = {
       {".dot", TEntryKind::File, 1, true},       {"B", TEntryKind::File, 0, false},
       {"b", TEntryKind::File, 5, false},         {"dangling", TEntryKind::Other, 0, false},
@@ -44,24 +46,25 @@ TEST(DiskMedia, ListsEveryEntryWithKindSizeAndHiddenFlag) {
     EXPECT_EQ(Expected[I].Size, Seen[I].Size) << Seen[I].Name;
     EXPECT_EQ(Expected[I].Hidden, Seen[I].Hidden) << Seen[I].Name;
   }
-  EXPECT_TRUE(Media.ListDirectory(Dir / "none").empty());
+  EXPECT_FALSE(Media.ListDirectory(Dir / "none", &Entries, &Error));
+  EXPECT_EQ("No such file or directory", Error);
 }
 
-TEST(DiskMedia, OpensOnlyRegularFilesAndReadsShortAtTheEnd) {
+TEST(FolderMedia, OpensOnlyRegularFilesAndReadsShortAtTheEnd) {
   TScratchDir Dir;
   WriteFile(Dir / "data", "0123456789");
   ASSERT_EQ(0, mkfifo((Dir / "fifo").c_str(), 0644));
-  TDiskMedia Media;
+  TFolderMedia Media;
   std::string Error;
   // A FIFO would block a plain open until a writer came.
-  EXPECT_EQ(nullptr, Media.OpenFile(Dir / "fifo", &Error));
+  EXPECT_EQ(nullptr, Media.OpenFile(Dir / "fifo", TShare::Read, &Error));
   EXPECT_EQ("Not a regular file", Error);
-  EXPECT_EQ(nullptr, Media.OpenFile(Dir.Path(), &Error));
+  EXPECT_EQ(nullptr, Media.OpenFile(Dir.Path(), TShare::Read, &Error));
   EXPECT_EQ("Is a directory", Error);
-  EXPECT_EQ(nullptr, Media.OpenFile(Dir / "none", &Error));
+  EXPECT_EQ(nullptr, Media.OpenFile(Dir / "none", TShare::Read, &Error));
   EXPECT_EQ("No such file or directory", Error);
 
-  auto File = Media.OpenFile(Dir / "data", &Error);
+  auto File = Media.OpenFile(Dir / "data", TShare::Read, &Error);
   ASSERT_NE(nullptr, File);
   EXPECT_EQ(10u, File->Size());
   char Buffer[8] = {};
@@ -70,11 +73,11 @@ TEST(DiskMedia, OpensOnlyRegularFilesAndReadsShortAtTheEnd) {
   EXPECT_EQ(0u, File->ReadAt(100, Buffer, sizeof Buffer));
 }
 
-TEST(DiskMedia, LookupFindsRegularFilesHiddenOrNot) {
+TEST(FolderMedia, LookupFindsRegularFilesHiddenOrNot) {
   TScratchDir Dir;
   WriteFile(Dir / ".F008", "1234");
   WriteFile(Dir / "sub/x", "");
-  TDiskMedia Media;
+  TFolderMedia Media;
   TDirEntry Entry;
   ASSERT_TRUE(Media.LookupFile(Dir / ".F008", &Entry));
   EXPECT_EQ(".F008", Entry.Name);

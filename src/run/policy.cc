@@ -1,18 +1,9 @@
-#include "wav/policy.h"
-
-#include <sys/stat.h>
+#include "run/policy.h"
 
 #include <istream>
 #include <ostream>
 
-#include "run/run_state.h"
-
 namespace {
-
-bool FileExists(const std::string& Path) {
-  struct stat St;
-  return lstat(Path.c_str(), &St) == 0;
-}
 
 char UpperCase(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
 
@@ -20,7 +11,7 @@ char UpperCase(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; 
 
 TPolicyOutcome ApplyExistingFilePolicy(TRunState& Run, const std::string& Path) {
   std::ostream& Out = *Run.Out;
-  if (!Run.OverwriteAll && !Run.SkipAll && FileExists(Path)) {
+  if (!Run.OverwriteAll && !Run.SkipAll && Run.Target->Exists(Path)) {
     Out << " \n" << "File already exists: " << Path << '\n';
     for (bool Asking = true; Asking;) {
       Out << "What to do? - (O)verwrite, Overwrite (A)ll, Abor(T), (S)kip, Ski(P) All :"
@@ -56,7 +47,7 @@ TPolicyOutcome ApplyExistingFilePolicy(TRunState& Run, const std::string& Path) 
       }
     }
   }
-  if (Run.SkipAll && FileExists(Path)) {
+  if (Run.SkipAll && Run.Target->Exists(Path)) {
     Out << "Skipped" << std::endl;
     return TPolicyOutcome::Skip;
   }

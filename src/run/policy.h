@@ -1,11 +1,11 @@
 // What happens when an output file exists already: the user is asked, or a
 // run-wide answer given earlier decides, or the run ends.
-#ifndef TOLVANE_WAV_POLICY_H_
-#define TOLVANE_WAV_POLICY_H_
+#ifndef TOLVANE_RUN_POLICY_H_
+#define TOLVANE_RUN_POLICY_H_
 
 #include <string>
 
-struct TRunState;
+#include "run/run_state.h"
 
 enum class TPolicyOutcome {
   Write,  // go ahead, replacing what is at the path
@@ -19,4 +19,4 @@ enum class TPolicyOutcome {
 // replaced without an answer.
 TPolicyOutcome ApplyExistingFilePolicy(TRunState& Run, const std::string& Path);
 
-#endif  // TOLVANE_WAV_POLICY_H_
+#endif  // TOLVANE_RUN_POLICY_H_

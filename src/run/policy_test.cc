@@ -1,4 +1,4 @@
-#include "wav/policy.h"
+#include "run/policy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,32 @@
+// A folder of a mounted file system as the source media.
+#ifndef TOLVANE_MEDIA_FOLDER_MEDIA_H_
+#define TOLVANE_MEDIA_FOLDER_MEDIA_H_
+
+#include "media/media.h"
+
+// Listings are sorted by name, byte by byte, the order in which a disc
+// keeps its entries. Hidden entries are the system's (a name beginning
+// with "." on Linux). Files that are not regular (FIFOs, devices, sockets)
+// are never opened, so nothing here can block.
+class TFolderMedia : public TSourceMedia {
+ public:
+  explicit TFolderMedia(TSourceKind Kind = TSourceKind::Disk) : SourceKind(Kind) {}
+
+  bool ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Entries,
+                     std::string* Error) override {
+    return ListFolder(Dir, Entries, Error);
+  }
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, TShare Share,
+                                        std::string* Error) override {
+    return OpenSourceFile(Path, Share, Error);
+  }
+  bool LookupFile(const std::string& Path, TDirEntry* Entry) override {
+    return LookupFolderFile(Path, Entry);
+  }
+  TSourceKind Kind() const override { return SourceKind; }
+
+ private:
+  TSourceKind SourceKind;
+};
+
+#endif  // TOLVANE_MEDIA_FOLDER_MEDIA_H_

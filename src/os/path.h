@@ -1,0 +1,37 @@
+// Paths as tolvane builds them: the user's argument, then the separator
+// and one name per level. The separator is the platform's: "/" here, "\"
+// on Windows, where "/" separates levels as well.
+#ifndef TOLVANE_OS_PATH_H_
+#define TOLVANE_OS_PATH_H_
+
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+constexpr char PathSeparator = '\\';
+#else
+constexpr char PathSeparator = '/';
+#endif
+
+// True for a character that separates two levels of a path.
+constexpr bool IsPathSeparator(char C) {
+#ifdef _WIN32
+  return C == '\\' || C == '/';
+#else
+  return C == '/';
+#endif
+}
+
+// Dir, the separator and Name.
+std::string JoinPath(std::string_view Dir, std::string_view Name);
+
+// Where the last level of Path begins: just after its last separator, or
+// 0 when it has none.
+size_t NameStart(std::string_view Path);
+// The folder part of Path with its last separator ("a/b/" of "a/b/c"), or
+// empty.
+std::string_view FolderPart(std::string_view Path);
+// The last level of Path ("c" of "a/b/c").
+std::string_view NamePart(std::string_view Path);
+
+#endif  // TOLVANE_OS_PATH_H_

@@ -1,0 +1,27 @@
+#include "os/path.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Path, JoinAndSplit) {
+  EXPECT_EQ("out/KIT", JoinPath("out", "KIT"));
+  EXPECT_EQ("out//A.wav", JoinPath("out/", "A.wav"));  // shown as built
+  struct {
+    const char* Path;
+    const char* Folder;
+    const char* Name;
+  } Cases[] = {
+      {"disc/VOL1/F007", "disc/VOL1/", "F007"},
+      {"F007", "", "F007"},
+      {"/F007", "/", "F007"},
+      {"disc/", "disc/", ""},
+      {"a\\b", "", "a\\b"},  // a backslash is part of a name here
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(Case.Folder, FolderPart(Case.Path)) << Case.Path;
+    EXPECT_EQ(Case.Name, NamePart(Case.Path)) << Case.Path;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The operating-system layer on Linux and other POSIX systems: every
+// system call tolvane makes is in this file.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "os/console.h"
+#include "os/path.h"
+#include "os/source_files.h"
+#include "os/target.h"
+
+namespace {
+
+// File-system types, as statfs reports them in f_type.
+constexpr long IsoFsMagic = 0x9660;
+constexpr long UdfMagic = 0x15013346;
+constexpr long MsdosMagic = 0x4d44;       // FAT12, FAT16, FAT32 (vfat)
+constexpr long ExfatMagic = 0x2011BAB0;
+constexpr long NtfsMagic = 0x5346544e;    // the old ntfs driver
+constexpr long Ntfs3Magic = 0x7366746e;   // the ntfs3 driver
+constexpr long FuseBlockMagic = 0x65735546;  // ntfs-3g and exfat-fuse mount as fuseblk
+
+std::string SystemError(int Number) { return std::strerror(Number); }
+
+// Reads Count bytes at Offset as far as they go; -1 when the first read
+// fails.
+ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count) {
+  char* Out = static_cast<char*>(Buffer);
+  size_t Done = 0;
+  while (Done < Count) {
+    // Linux moves at most about 2 GB per call; larger reads take turns.
+    const size_t Chunk = std::min<size_t>(Count - Done, size_t(1) << 30);
+    const ssize_t N = pread(Fd, Out + Done, Chunk, off_t(Offset + Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0 && Done == 0) return -1;
+    if (N <= 0) break;
+    Done += size_t(N);
+  }
+  return ssize_t(Done);
+}
+
+class TPosixSourceFile : public TSourceFile {
+ public:
+  TPosixSourceFile(int Fd, uint64_t Size) : Fd(Fd), FileSize(Size) {}
+  ~TPosixSourceFile() override { close(Fd); }
+  TPosixSourceFile(const TPosixSourceFile&) = delete;
+  TPosixSourceFile& operator=(const TPosixSourceFile&) = delete;
+
+  uint64_t Size() const override { return FileSize; }
+  size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
+    const ssize_t Read = ReadFileAt(Fd, Position, Buffer, Count);
+    return Read > 0 ? size_t(Read) : 0;
+  }
+
+ private:
+  int Fd;
+  uint64_t FileSize;
+};
+
+bool IsHiddenName(const std::string& Name) { return !Name.empty() && Name[0] == '.'; }
+
+// Kind and size of Path: a link to a regular file is a file, a link to
+// anything else is neither file nor directory, so the walk never follows a
+// link into a directory and cannot loop.
+bool Examine(const std::string& Path, TDirEntry* Entry) {
+  struct stat St;
+  if (lstat(Path.c_str(), &St) != 0) return false;
+  if (S_ISLNK(St.st_mode)) {
+    struct stat Target;
+    Entry->Kind = (stat(Path.c_str(), &Target) == 0 && S_ISREG(Target.st_mode))
+                      ? TEntryKind::File
+                      : TEntryKind::Other;
+    if (Entry->Kind == TEntryKind::File) St = Target;
+  } else if (S_ISREG(St.st_mode)) {
+    Entry->Kind = TEntryKind::File;
+  } else if (S_ISDIR(St.st_mode)) {
+    Entry->Kind = TEntryKind::Directory;
+  } else {
+    Entry->Kind = TEntryKind::Other;
+  }
+  Entry->Size = Entry->Kind == TEntryKind::File ? uint64_t(St.st_size) : 0;
+  return true;
+}
+
+bool WriteAll(int Fd, const void* Bytes, size_t Count, std::string* Error) {
+  const char* P = static_cast<const char*>(Bytes);
+  while (Count > 0) {
+    const ssize_t N = write(Fd, P, Count);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) {
+      *Error = SystemError(N < 0 ? errno : ENOSPC);
+      return false;
+    }
+    P += N;
+    Count -= size_t(N);
+  }
+  return true;
+}
+
+// The named temporary file being written, for the signal handler: it is
+// the one thing the handler needs to know. Set only while such a file
+// exists; a path too long for the buffer is not kept (it could not have
+// been created either).
+char InterruptedTemporary[8192];
+std::atomic<bool> HasInterruptedTemporary{false};
+
+void RegisterTemporary(const std::string& Path) {
+  if (Path.size() >= sizeof InterruptedTemporary) return;
+  HasInterruptedTemporary = false;
+  std::memcpy(InterruptedTemporary, Path.c_str(), Path.size() + 1);
+  HasInterruptedTemporary = true;
+}
+
+void ForgetTemporary() { HasInterruptedTemporary = false; }
+
+extern "C" void RemoveTemporaryAndEnd(int Signal) {
+  if (HasInterruptedTemporary) unlink(InterruptedTemporary);
+  std::signal(Signal, SIG_DFL);
+  raise(Signal);
+}
+
+// A file of the target. With O_TMPFILE it has no name until Replace gives
+// it one, so no kill can leave a partial file; otherwise it is created
+// under a temporary name that a signal handler removes.
+class TPosixTargetFile : public TTargetFile {
+ public:
+  TPosixTargetFile(int Fd, std::string TempPath, bool Anonymous)
+      : Fd(Fd), TempPath(std::move(TempPath)), Anonymous(Anonymous) {}
+  ~TPosixTargetFile() override { Discard(); }
+  TPosixTargetFile(const TPosixTargetFile&) = delete;
+  TPosixTargetFile& operator=(const TPosixTargetFile&) = delete;
+
+  bool Write(const void* Bytes, size_t Count, std::string* Error) override {
+    return WriteAll(Fd, Bytes, Count, Error);
+  }
+
+  bool WriteAt(uint64_t Position, const void* Bytes, size_t Count, std::string* Error) override {
+    const char* P = static_cast<const char*>(Bytes);
+    while (Count > 0) {
+      const ssize_t N = pwrite(Fd, P, Count, off_t(Position));
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) {
+        *Error = SystemError(N < 0 ? errno : ENOSPC);
+        return false;
+      }
+      P += N;
+      Count -= size_t(N);
+      Position += uint64_t(N);
+    }
+    return true;
+  }
+
+  // Closes the file and moves it onto Path.
+  bool Commit(const std::string& Path, std::string* Error) {
+    if (Anonymous && !NameAnonymous(Path, Error)) return false;
+    const int Closing = Fd;
+    Fd = -1;
+    if (close(Closing) != 0) {
+      *Error = SystemError(errno);
+      return false;
+    }
+    if (rename(TempPath.c_str(), Path.c_str()) != 0) {
+      *Error = SystemError(errno);
+      return false;
+    }
+    ForgetTemporary();
+    TempPath.clear();
+    return true;
+  }
+
+  void Discard() {
+    if (Fd >= 0) close(Fd);
+    Fd = -1;
+    if (!TempPath.empty()) {
+      unlink(TempPath.c_str());
+      ForgetTemporary();
+      TempPath.clear();
+    }
+  }
+
+ private:
+  // Gives the complete anonymous file a temporary name beside Path, from
+  // which a rename replaces Path in one step.
+  bool NameAnonymous(const std::string& Path, std::string* Error) {
+    const std::string Proc = "/proc/self/fd/" + std::to_string(Fd);
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      const std::string Name = TemporaryName(Path, Attempt);
+      if (linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        TempPath = Name;
+        Anonymous = false;
+        RegisterTemporary(Name);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    *Error = SystemError(errno);
+    return false;
+  }
+
+ public:
+  // ".NAME.tolvane-PID-N" beside Path: hidden, and never taken for a
+  // sample (a sample's output name ends in ".wav").
+  static std::string TemporaryName(const std::string& Path, int Attempt) {
+    return std::string(FolderPart(Path)) + "." + std::string(NamePart(Path)) + ".tolvane-" +
+           std::to_string(getpid()) + "-" + std::to_string(Attempt);
+  }
+
+ private:
+  int Fd;
+  std::string TempPath;  // empty while anonymous
+  bool Anonymous;
+};
+
+// The file-system type of Path or, when it does not exist yet, of the
+// nearest folder above it; 0 when none can be told.
+long FileSystemType(std::string Path) {
+  for (;;) {
+    struct statfs Fs;
+    if (statfs(Path.empty() ? "." : Path.c_str(), &Fs) == 0) return long(Fs.f_type);
+    if (Path.empty() || (errno != ENOENT && errno != ENOTDIR)) return 0;
+    // One level up: drop trailing separators, then the last name.
+    while (!Path.empty() && IsPathSeparator(Path.back())) Path.pop_back();
+    if (Path.empty()) return 0;  // the root itself failed
+    Path.resize(NameStart(Path));
+    if (Path.size() > 1) Path.pop_back();
+  }
+}
+
+class TPosixTarget : public TTarget {
+ public:
+  void MakeFolders(const std::string& Path) override {
+    // Every prefix that ends before a "/", then the whole path; existing
+    // levels and empty components ("a//b") are passed over by mkdir itself.
+    for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
+         Slash = Path.find('/', Slash + 1))
+      mkdir(Path.substr(0, Slash).c_str(), 0777);
+    mkdir(Path.c_str(), 0777);
+  }
+
+  bool Exists(const std::string& Path) override {
+    struct stat St;
+    return lstat(Path.c_str(), &St) == 0;
+  }
+
+  std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
+                                               std::string* Error) override {
+    std::string Folder(FolderPart(Path));
+    if (Folder.empty()) Folder = ".";
+#ifdef O_TMPFILE
+    // The anonymous file needs /proc to be given a name at the end.
+    if (access("/proc/self/fd", X_OK) == 0) {
+      const int Fd = open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (Fd >= 0) return std::make_unique<TPosixTargetFile>(Fd, "", true);
+      // File systems without O_TMPFILE fall back to a named temporary;
+      // a missing or read-only folder fails that way as well.
+    }
+#endif
+    // A temporary is renamed or removed before the next file is written,
+    // so the first name is free unless another process, or one that was
+    // killed, left it; then the next number is tried.
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      const std::string Name = TPosixTargetFile::TemporaryName(Path, Attempt);
+      RegisterTemporary(Name);
+      const int Fd = open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (Fd >= 0) return std::make_unique<TPosixTargetFile>(Fd, Name, false);
+      ForgetTemporary();
+      if (errno != EEXIST) break;
+    }
+    *Error = SystemError(errno);
+    return nullptr;
+  }
+
+  bool Replace(std::unique_ptr<TTargetFile> File, const std::string& Path,
+               std::string* Error) override {
+    return static_cast<TPosixTargetFile&>(*File).Commit(Path, Error);
+  }
+
+  void Remove(std::unique_ptr<TTargetFile> File) override {
+    static_cast<TPosixTargetFile&>(*File).Discard();
+  }
+
+  TNameRules NameRules(const std::string& Path) override {
+    switch (FileSystemType(Path)) {
+      case MsdosMagic:
+      case ExfatMagic:
+      case NtfsMagic:
+      case Ntfs3Magic:
+      case FuseBlockMagic:
+        return TNameRules::Windows;
+      default:
+        return TNameRules::Posix;
+    }
+  }
+};
+
+}  // namespace
+
+TPathKind ProbePath(const std::string& Path) {
+  struct stat St;
+  if (stat(Path.c_str(), &St) != 0) return TPathKind::Missing;
+  if (S_ISREG(St.st_mode)) return TPathKind::File;
+  if (S_ISBLK(St.st_mode)) return TPathKind::BlockDevice;
+  if (S_ISDIR(St.st_mode)) return TPathKind::Directory;
+  return TPathKind::Other;
+}
+
+bool ListFolder(const std::string& Dir, std::vector<TDirEntry>* Entries, std::string* Error) {
+  Entries->clear();
+  DIR* Handle = opendir(Dir.c_str());
+  if (!Handle) {
+    *Error = SystemError(errno);
+    return false;
+  }
+  errno = 0;
+  while (struct dirent* Found = readdir(Handle)) {
+    TDirEntry Entry;
+    Entry.Name = Found->d_name;
+    if (Entry.Name == "." || Entry.Name == "..") continue;
+    if (!Examine(JoinPath(Dir, Entry.Name), &Entry)) continue;
+    Entry.Hidden = IsHiddenName(Entry.Name);
+    Entries->push_back(std::move(Entry));
+    errno = 0;
+  }
+  const int ReadError = errno;
+  closedir(Handle);
+  if (ReadError != 0) {
+    *Error = SystemError(ReadError);
+    Entries->clear();
+    return false;
+  }
+  std::sort(Entries->begin(), Entries->end(),
+            [](const TDirEntry& A, const TDirEntry& B) { return A.Name < B.Name; });
+  return true;
+}
+
+bool LookupFolderFile(const std::string& Path, TDirEntry* Entry) {
+  struct stat St;
+  if (stat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) return false;
+  Entry->Name = std::string(NamePart(Path));
+  Entry->Size = uint64_t(St.st_size);
+  Entry->Kind = TEntryKind::File;
+  Entry->Hidden = IsHiddenName(Entry->Name);
+  return true;
+}
+
+std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare, std::string* Error,
+                                            bool AllowDevice) {
+  // O_NONBLOCK keeps a FIFO that took the file's place from blocking the
+  // open; anything but a regular file (or an allowed block device) is
+  // then refused.
+  const int Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (Fd < 0) {
+    *Error = SystemError(errno);
+    return nullptr;
+  }
+  struct stat St {};
+  uint64_t Size = 0;
+  bool Accepted = false;
+  if (fstat(Fd, &St) == 0 && S_ISREG(St.st_mode)) {
+    Size = uint64_t(St.st_size);
+    Accepted = true;
+  } else if (AllowDevice && S_ISBLK(St.st_mode)) {
+#ifdef BLKGETSIZE64
+    // fstat says 0 for a device; the device knows its size.
+    uint64_t DeviceSize = 0;
+    Accepted = ioctl(Fd, BLKGETSIZE64, &DeviceSize) == 0;
+    Size = DeviceSize;
+#endif
+  }
+  if (!Accepted) {
+    *Error = S_ISDIR(St.st_mode) ? SystemError(EISDIR) : "Not a regular file";
+    close(Fd);
+    return nullptr;
+  }
+  fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<TPosixSourceFile>(Fd, Size);
+}
+
+bool IsOpticalFolder(const std::string& Path) {
+  struct statfs Fs;
+  if (statfs(Path.c_str(), &Fs) != 0) return false;
+  return long(Fs.f_type) == IsoFsMagic || long(Fs.f_type) == UdfMagic;
+}
+
+std::unique_ptr<TTarget> OpenSystemTarget() { return std::make_unique<TPosixTarget>(); }
+
+void RemoveTemporaryOnInterrupt() {
+  for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction Action {};
+    Action.sa_handler = RemoveTemporaryAndEnd;
+    sigemptyset(&Action.sa_mask);
+    sigaction(Signal, &Action, nullptr);
+  }
+}
+
+double LocalTimeOfDay() {
+  timespec Now;
+  clock_gettime(CLOCK_REALTIME, &Now);
+  tm Local;
+  localtime_r(&Now.tv_sec, &Local);
+  const double Seconds =
+      Local.tm_hour * 3600.0 + Local.tm_min * 60.0 + Local.tm_sec + Now.tv_nsec / 1e9;
+  return Seconds / 86400.0;
+}
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }

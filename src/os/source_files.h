@@ -1,0 +1,68 @@
+// Reading the source from the operating system: folder listings, file
+// look-ups, and files and block devices opened for positioned reads.
+// The media layer builds the folder media and the disc-image media on
+// these; nothing above it calls the system to read.
+#ifndef TOLVANE_OS_SOURCE_FILES_H_
+#define TOLVANE_OS_SOURCE_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TEntryKind {
+  File,       // a regular file (a symbolic link to one counts)
+  Directory,  // a real directory; never a link to one
+  Other,      // anything else: FIFOs, devices, sockets, links to directories
+};
+
+struct TDirEntry {
+  std::string Name;  // bytes as stored, never decoded
+  uint64_t Size = 0;
+  TEntryKind Kind = TEntryKind::Other;
+  // Passed over by the walk: a name beginning with "." on Linux; the
+  // hidden, system or volume-label attribute on Windows and on a disc.
+  bool Hidden = false;
+};
+
+// An open file of the source. Reads are positioned, so one object serves a
+// sample for its whole life without a shared file position.
+class TSourceFile {
+ public:
+  virtual ~TSourceFile() = default;
+  virtual uint64_t Size() const = 0;
+  // Reads up to Count bytes at Position into Buffer; returns how many were
+  // read, which is short only at the end of the file or on a read error.
+  virtual size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) = 0;
+};
+
+// What other programs may do with a file while tolvane has it open. Only
+// Windows enforces it: the sample test takes a file for itself alone, a
+// sample being converted lets others read it.
+enum class TShare { None, Read };
+
+// What is at a path, links followed.
+enum class TPathKind { Missing, File, BlockDevice, Directory, Other };
+TPathKind ProbePath(const std::string& Path);
+
+// The entries of Dir ("." and ".." left out), sorted by name byte by byte
+// so that every run is repeatable. False, with the system's reason in
+// *Error, when Dir cannot be listed.
+bool ListFolder(const std::string& Dir, std::vector<TDirEntry>* Entries, std::string* Error);
+
+// True, with *Entry filled, when Path is a regular file (hidden or not).
+bool LookupFolderFile(const std::string& Path, TDirEntry* Entry);
+
+// Opens the regular file at Path for reading; with AllowDevice a block
+// device too, whose size is the device's. Returns null with the system's
+// reason in *Error. A FIFO, socket or character device is refused without
+// blocking.
+std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
+                                            std::string* Error, bool AllowDevice = false);
+
+// True when the folder Path lies on an optical disc (an ISO-9660 or UDF
+// file system, or a CD-ROM drive), where reads should be few and long.
+bool IsOpticalFolder(const std::string& Path);
+
+#endif  // TOLVANE_OS_SOURCE_FILES_H_

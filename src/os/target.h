@@ -1,0 +1,63 @@
+// The target side of the operating system: the folders and files tolvane
+// writes. The writer and the run reach the target file system only
+// through TTarget, so a test can put a target of its own in its place.
+#ifndef TOLVANE_OS_TARGET_H_
+#define TOLVANE_OS_TARGET_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A file being written under no name of its own, or a temporary one. It
+// reaches its path only through TTarget::Replace; dropped, it is removed.
+class TTargetFile {
+ public:
+  virtual ~TTargetFile() = default;
+  // Appends Count bytes; false, with the system's reason, when not all of
+  // them could be written.
+  virtual bool Write(const void* Bytes, size_t Count, std::string* Error) = 0;
+  // Writes Count bytes at Position, the end staying where it is.
+  virtual bool WriteAt(uint64_t Position, const void* Bytes, size_t Count,
+                       std::string* Error) = 0;
+};
+
+// How names must look on the file system of a target folder.
+enum class TNameRules {
+  Posix,    // any byte but "/" and NUL; a leading "." hides the name
+  Windows,  // Windows, and FAT, exFAT or NTFS on Linux: no "\" ":" "|",
+            // control characters, device names or trailing "."; case-blind
+};
+
+class TTarget {
+ public:
+  virtual ~TTarget() = default;
+  // Creates Path and every missing parent. Failures are left for the file
+  // creation that follows to report.
+  virtual void MakeFolders(const std::string& Path) = 0;
+  // True when anything is at Path: a file, a folder, a dangling link.
+  virtual bool Exists(const std::string& Path) = 0;
+  // A new file in the folder of Path, to become Path once it is complete;
+  // null with the system's reason when none can be created.
+  virtual std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
+                                                       std::string* Error) = 0;
+  // Closes File and puts it at Path in one step, replacing what is there.
+  // On failure File is removed and Path left as it was.
+  virtual bool Replace(std::unique_ptr<TTargetFile> File, const std::string& Path,
+                       std::string* Error) = 0;
+  // Closes and removes File; Path is never touched.
+  virtual void Remove(std::unique_ptr<TTargetFile> File) = 0;
+  // The rules for names in the folder Path (which may not exist yet: the
+  // nearest existing folder above it decides).
+  virtual TNameRules NameRules(const std::string& Path) = 0;
+};
+
+// The target of this system.
+std::unique_ptr<TTarget> OpenSystemTarget();
+
+// Makes SIGINT, SIGTERM and SIGHUP (Ctrl+C and closing the console window
+// on Windows) remove a named temporary file that is being written before
+// the process ends as the signal would end it. Called once by the entry.
+void RemoveTemporaryOnInterrupt();
+
+#endif  // TOLVANE_OS_TARGET_H_

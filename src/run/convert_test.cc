@@ -1,0 +1,216 @@
+#include "run/convert.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "media/folder_media.h"
+#include "media/memory_media.h"
+#include "os/byte_order.h"
+#include "sample/synth.h"
+#include "testing.h"
+#include "wav/wav.h"
+
+namespace {
+
+uint32_t Le32(const std::string& B, size_t Offset) {
+  return ReadLittleEndian32(reinterpret_cast<const uint8_t*>(B.data()) + Offset);
+}
+
+// The little-endian bytes of Samples, as the WAV data must hold them.
+std::string LittleEndian(const std::vector<int16_t>& Samples) {
+  std::string Bytes;
+  for (int16_t V : Samples) {
+    Bytes += char(uint16_t(V) & 0xFF);
+    Bytes += char(uint16_t(V) >> 8);
+  }
+  return Bytes;
+}
+
+// A run with a scratch target, and samples loaded from a scratch source,
+// with pieces of PieceBytes per channel.
+struct TConvertTest : ::testing::Test {
+  TScratchDir Source;
+  TScratchDir Target;
+  TCapturedRun Captured;
+  TRunState& State = Captured.State;
+
+  explicit TConvertTest(size_t PieceBytes = 4096) {
+    State.Media = std::make_unique<TFolderMedia>();
+    State.Target = OpenSystemTarget();
+    State.Buffer = std::make_unique<TAlignedBuffer>(TSampleReader::BufferFor(PieceBytes));
+    State.PieceBytes = PieceBytes;
+    State.TargetDir = State.BaseTargetDir = Target.Path();
+    // These tests write over their own files; the question is tested apart.
+    State.OverwriteAll = true;
+  }
+  std::unique_ptr<TAxkSample> Load(const TSynthSample& S, const std::string& Name = "SMP_0001.001") {
+    WriteFile(Source / Name, BuildSampleFile(S));
+    return std::make_unique<TAxkSample>(State.SampleContext(), Source / Name);
+  }
+  bool Write(TAxkSample& Sample) {
+    uint64_t Bytes = 0;
+    return WriteWav(State, Sample, &Bytes);
+  }
+};
+
+TEST_F(TConvertTest, LoopedFileByteForByte) {
+  TSynthSample S = Tone("LOOP", 1000, 48000);
+  S.LoopFlag = 1;
+  S.LoopStart = 100;
+  S.LoopLength = 0xFFFFFFFF;  // the end wraps at 32 bits: 99
+  auto Sample = Load(S);
+  ASSERT_TRUE(Write(*Sample));
+  EXPECT_EQ("DONE\n", Captured.Text());
+
+  const std::string File = ReadFile(Target / "LOOP.wav");
+  ASSERT_EQ(WavHeaderSize + 1000 + LoopBlockSize, File.size());
+  const char Fmt[] = "RIFF\xfe\x07\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                     "\x80\xbb\x00\x00\x00\x77\x01\x00\x02\x00\x10\x00"
+                     "data\xe8\x03\x00\x00";
+  EXPECT_EQ(std::string(Fmt, sizeof Fmt - 1), File.substr(0, WavHeaderSize));
+  EXPECT_EQ(LittleEndian(S.Samples), File.substr(WavHeaderSize, 1000));
+  EXPECT_EQ(100u, Le32(File, WavHeaderSize + 1000 + LoopBlockStartField));
+  EXPECT_EQ(99u, Le32(File, WavHeaderSize + 1000 + LoopBlockEndField));
+}
+
+TEST_F(TConvertTest, LibsndfileReadsItBack) {
+  TSynthSample S = Tone("TONE", 20000, 44100);
+  S.LoopFlag = 1;
+  S.LoopStart = 1234;
+  S.LoopLength = 5000;
+  auto Sample = Load(S);
+  ASSERT_TRUE(Write(*Sample));
+
+  SF_INFO Info{};
+  SNDFILE* File = sf_open((Target / "TONE.wav").c_str(), SFM_READ, &Info);
+  ASSERT_NE(nullptr, File) << sf_strerror(nullptr);
+  EXPECT_EQ(44100, Info.samplerate);
+  EXPECT_EQ(1, Info.channels);
+  EXPECT_EQ(10000, Info.frames);
+  EXPECT_EQ(SF_FORMAT_WAV | SF_FORMAT_PCM_16, Info.format);
+  std::vector<int16_t> Frames(10000);
+  EXPECT_EQ(10000, sf_readf_short(File, Frames.data(), 10000));
+  EXPECT_EQ(S.Samples, Frames);
+  SF_INSTRUMENT Instrument{};
+  ASSERT_EQ(SF_TRUE, sf_command(File, SFC_GET_INSTRUMENT, &Instrument, sizeof Instrument));
+  ASSERT_GE(Instrument.loop_count, 1);
+  EXPECT_EQ(1234u, Instrument.loops[0].start);
+  EXPECT_EQ(6234u + 1, Instrument.loops[0].end);  // libsndfile reports end + 1
+  sf_close(File);
+}
+
+TEST_F(TConvertTest, StereoPairReadsBackAsTwoChannels) {
+  TSynthSample Left = Tone("PAD           -L", 20000, 44100);
+  TSynthSample Right = Tone("PAD           -R", 20000, 44100, 1000);
+  WriteFile(Source / "SMP_0001.002", BuildSampleFile(Right));
+  auto Sample = Load(Left);
+  ASSERT_TRUE(Sample->Stereo);
+  ASSERT_TRUE(Write(*Sample));
+
+  SF_INFO Info{};
+  SNDFILE* File = sf_open((Target / "PAD.wav").c_str(), SFM_READ, &Info);
+  ASSERT_NE(nullptr, File) << sf_strerror(nullptr);
+  EXPECT_EQ(2, Info.channels);
+  EXPECT_EQ(10000, Info.frames);
+  std::vector<int16_t> Frames(20000);
+  EXPECT_EQ(10000, sf_readf_short(File, Frames.data(), 10000));
+  sf_close(File);
+  for (size_t I = 0; I < 10000; ++I) {
+    ASSERT_EQ(Left.Samples[I], Frames[2 * I]) << I;
+    ASSERT_EQ(Right.Samples[I], Frames[2 * I + 1]) << I;
+  }
+}
+
+TEST_F(TConvertTest, TargetTree) {
+  TSynthSample S = Tone("A\\B:C|D", 100);
+  S.FolderName = "KIT";
+  ASSERT_TRUE(Write(*Load(S)));
+  S.SampleName = "NO FOLDER";
+  S.FolderName = "";
+  ASSERT_TRUE(Write(*Load(S)));
+  // Backslash, colon and bar are ordinary characters of a name here.
+  EXPECT_EQ((std::vector<std::string>{"KIT/A\\B:C|D.wav", "NO FOLDER.wav"}), ListFiles(Target.Path()));
+}
+
+TEST_F(TConvertTest, FailuresEndTheLine) {
+  WriteFile(Target / "KIT", "a file where the folder should be");
+  TSynthSample S = Tone("TONE", 100);
+  S.FolderName = "KIT";
+  EXPECT_FALSE(Write(*Load(S)));
+  // A folder in the way of the file: every byte is written, but the file
+  // cannot take the folder's place.
+  WriteFile(Target / "TONE.wav/inside", "keep");
+  EXPECT_FALSE(Write(*Load(Tone("TONE", 100))));
+  EXPECT_EQ("ERROR creating file: " + Target.Path() + "/KIT/TONE.wav\nSkipped\n"
+            "ERROR writing file: " + Target.Path() + "//TONE.wav\nSkipped\n",
+            Captured.Text());
+  EXPECT_EQ((std::vector<std::string>{"KIT", "TONE.wav/inside"}), ListFiles(Target.Path()));
+}
+
+// The prefix of what a child returns when it cannot test what it was
+// asked to; the reason follows.
+const std::string CannotTest = "cannot test: ";
+
+// Makes this process unable to write to ReadOnly, as an ordinary user is
+// with a folder whose write bits are off. Root ignores those bits, so root
+// becomes "nobody" first; meant for a forked child. Returns CannotTest and
+// the reason when that cannot be had, else empty.
+std::string LoseWriteRights(const std::string& ReadOnly) {
+  if (const std::string Why = DropRootRights(); !Why.empty()) return CannotTest + Why;
+  const std::string Probe = ReadOnly + "/.probe";
+  const int Fd = open(Probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (Fd < 0) return "";
+  close(Fd);
+  unlink(Probe.c_str());
+  return CannotTest + "this user can write into a folder without write permission";
+}
+
+TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
+  struct {
+    const char* Folder;
+    bool Earlier;  // a file of the same name is there already
+    const char* Path;
+  } Cases[] = {
+      {"", false, "//TONE.wav"},
+      {"", true, "//TONE.wav"},
+      {"KIT", false, "/KIT/TONE.wav"},  // the folder cannot be made either
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Path + std::string(Case.Earlier ? " over an earlier file" : ""));
+    TScratchDir Dir;
+    const std::string ReadOnly = Dir / "target";
+    if (Case.Earlier) WriteFile(ReadOnly + "/TONE.wav", "the earlier conversion");
+    State.Target->MakeFolders(ReadOnly);
+    ASSERT_EQ(0, chmod(Dir.Path().c_str(), 0755));
+    ASSERT_EQ(0, chmod(ReadOnly.c_str(), 0555));
+    TSynthSample S = Tone("TONE", 3000);
+    S.FolderName = Case.Folder;
+    auto Sample = Load(S);
+    State.TargetDir = ReadOnly;
+
+    int Status = 0;
+    const std::string Text = InChild(
+        [&] {
+          const std::string Lost = LoseWriteRights(ReadOnly);
+          if (!Lost.empty()) return Lost;
+          const bool Written = Write(*Sample);
+          return Captured.Text() + (Written ? "true" : "false");
+        },
+        &Status);
+    if (Text.compare(0, CannotTest.size(), CannotTest) == 0) GTEST_SKIP() << Text;
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
+    EXPECT_EQ("ERROR creating file: " + ReadOnly + Case.Path + "\nSkipped\nfalse", Text);
+    EXPECT_EQ(Case.Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
+              ListFiles(ReadOnly));
+    if (Case.Earlier) {
+      EXPECT_EQ("the earlier conversion", ReadFile(ReadOnly + "/TONE.wav"));
+    }
+  }
+}
+
+}  // namespace
