@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "os/path.h"
+#include "os/text.h"
 #include "run/policy.h"
 #include "wav/wav.h"
 
@@ -21,7 +22,10 @@ void PrintReport(std::ostream& Out, const TAxkSample& Sample) {
   const int32_t Size = int32_t(Sample.DataLength * Sample.Channels);
   char Numbers[64];
   std::snprintf(Numbers, sizeof Numbers, "%-8d    %5u Hz ", Size, Sample.SampleRate);
-  Out << "-> " << PadRight(Sample.BaseName.Str(), 16) << " Size: " << Numbers << std::flush;
+  // Padded as the 8-bit name, one byte a character, then made the
+  // program's text.
+  Out << "-> " << TextFromDiscName(PadRight(Sample.BaseName.Str(), 16)) << " Size: " << Numbers
+      << std::flush;
   if (Sample.LoopFlag != 0) Out << "(Looped) " << std::flush;
   Out << (Sample.Stereo ? "STEREO" : "Mono") << "..." << std::flush;
 }
@@ -45,11 +49,11 @@ bool WriteWav(TRunState& State, TAxkSample& Sample, uint64_t* DataBytes) {
   std::ostream& Out = *State.Out;
   const TWavFormat Format = FormatOf(Sample);
   *DataBytes = Format.DataBytes;
-  const std::string FolderName = Sample.FolderName.Str();
+  const std::string FolderName = TextFromDiscName(Sample.FolderName.View());
   const std::string Folder =
       FolderName.empty() ? State.TargetDir : JoinPath(State.TargetDir, FolderName);
-  const std::string Path =
-      JoinPath(JoinPath(State.TargetDir, FolderName), Sample.BaseName.Str() + ".wav");
+  const std::string Path = JoinPath(JoinPath(State.TargetDir, FolderName),
+                                    TextFromDiscName(Sample.BaseName.View()) + ".wav");
 
   if (!FitsInWav(Format)) {
     // Its sizes would wrap the header's 32-bit fields.

@@ -1,12 +1,15 @@
 #include "run/convert.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "media/folder_media.h"
 #include "media/memory_media.h"
@@ -78,6 +81,8 @@ TEST_F(TConvertTest, LoopedFileByteForByte) {
   EXPECT_EQ(99u, Le32(File, WavHeaderSize + 1000 + LoopBlockEndField));
 }
 
+// libsndfile has no Windows build here: the read-back checks stay on Linux.
+#ifndef _WIN32
 TEST_F(TConvertTest, LibsndfileReadsItBack) {
   TSynthSample S = Tone("TONE", 20000, 44100);
   S.LoopFlag = 1;
@@ -103,7 +108,10 @@ TEST_F(TConvertTest, LibsndfileReadsItBack) {
   EXPECT_EQ(6234u + 1, Instrument.loops[0].end);  // libsndfile reports end + 1
   sf_close(File);
 }
+#endif
 
+// libsndfile has no Windows build here.
+#ifndef _WIN32
 TEST_F(TConvertTest, StereoPairReadsBackAsTwoChannels) {
   TSynthSample Left = Tone("PAD           -L", 20000, 44100);
   TSynthSample Right = Tone("PAD           -R", 20000, 44100, 1000);
@@ -125,7 +133,10 @@ TEST_F(TConvertTest, StereoPairReadsBackAsTwoChannels) {
     ASSERT_EQ(Right.Samples[I], Frames[2 * I + 1]) << I;
   }
 }
+#endif
 
+// "\", ":" and "|" are name characters only on a POSIX target.
+#ifndef _WIN32
 TEST_F(TConvertTest, TargetTree) {
   TSynthSample S = Tone("A\\B:C|D", 100);
   S.FolderName = "KIT";
@@ -136,7 +147,11 @@ TEST_F(TConvertTest, TargetTree) {
   // Backslash, colon and bar are ordinary characters of a name here.
   EXPECT_EQ((std::vector<std::string>{"KIT/A\\B:C|D.wav", "NO FOLDER.wav"}), ListFiles(Target.Path()));
 }
+#endif
 
+// The paths shown here are built with "/"; windows_test.cc shows the Windows
+// lines.
+#ifndef _WIN32
 TEST_F(TConvertTest, FailuresEndTheLine) {
   WriteFile(Target / "KIT", "a file where the folder should be");
   TSynthSample S = Tone("TONE", 100);
@@ -151,7 +166,11 @@ TEST_F(TConvertTest, FailuresEndTheLine) {
             Captured.Text());
   EXPECT_EQ((std::vector<std::string>{"KIT", "TONE.wav/inside"}), ListFiles(Target.Path()));
 }
+#endif
 
+// Permission bits and fork: POSIX only. A read-only file in the target is
+// tested on Windows in windows_test.cc.
+#ifndef _WIN32
 // The prefix of what a child returns when it cannot test what it was
 // asked to; the reason follows.
 const std::string CannotTest = "cannot test: ";
@@ -212,5 +231,6 @@ TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
     }
   }
 }
+#endif
 
 }  // namespace

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "os/console.h"
 #include "os/target.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {
   RemoveTemporaryOnInterrupt();
-  const std::vector<std::string> Args(argv + 1, argv + argc);
-  TRunState State(std::cout, std::cin);
+  const std::vector<std::string> Args = CommandLineArguments(argc, argv);
+  TRunState State(ConsoleOutput(), std::cin);
   return RunProgram(State, Args);
 }

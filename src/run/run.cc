@@ -6,6 +6,7 @@
 
 #include "os/console.h"
 #include "os/path.h"
+#include "os/text.h"
 #include "run/convert.h"
 
 namespace {
@@ -146,7 +147,8 @@ void EnterVolume(TRunState& State, const std::string& Path) {
     *State.Out << "ERROR reading volume name: " << Path << '\n';
     return;
   }
-  State.TargetDir = JoinPath(State.BaseTargetDir, VolumeName({Bytes, sizeof Bytes}));
+  State.TargetDir =
+      JoinPath(State.BaseTargetDir, TextFromDiscName(VolumeName({Bytes, sizeof Bytes})));
   State.Target->MakeFolders(State.TargetDir);
 }
 

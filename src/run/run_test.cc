@@ -1,13 +1,16 @@
 #include "run/run.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <map>
@@ -134,6 +137,9 @@ TEST_F(TRunTest, ConsoleOfAWholeRun) {
             ListFiles(Target.Path()));
 }
 
+// Names here are 8-bit bytes; on Windows a file name is Unicode and a disc's
+// 8-bit name is taken in the ANSI code page (windows_test.cc).
+#ifndef _WIN32
 TEST_F(TRunTest, EveryListedFileIsExaminedInNameOrder) {
   // Byte order: digits, upper case, lower case, then bytes above 127.
   for (const char* Name : {"\xe9t\xe9", "b", "B", "1"}) PutSample(Source / Name, Tone(Name, 100));
@@ -148,7 +154,11 @@ TEST_F(TRunTest, EveryListedFileIsExaminedInNameOrder) {
   EXPECT_EQ(4, Run->State.FilesViewed);
   EXPECT_EQ(4, Run->State.WrittenFiles);
 }
+#endif
 
+// FIFOs and symbolic links are POSIX means; on Windows the attribute filter
+// and reparse points are tested in windows_test.cc.
+#ifndef _WIN32
 TEST_F(TRunTest, WhatTheWalkPassesOver) {
   PutSample(Source / "PLAIN", Tone("PLAIN", 100));
   PutSample(Source / ".HIDDEN", Tone("HIDDEN", 100));
@@ -170,6 +180,7 @@ TEST_F(TRunTest, WhatTheWalkPassesOver) {
   EXPECT_EQ(3, Run->State.WrittenFiles);  // PLAIN twice: as itself and through its link
   EXPECT_NE(std::string::npos, Run->Text().find("...entering " + Source.Path() + "/sub\n"));
 }
+#endif
 
 TEST_F(TRunTest, RecursiveOnlyWithExactlyThreeArgumentsAndLowerCaseR) {
   PutSample(Source / "sub/INNER", Tone("INNER", 100));
@@ -230,6 +241,9 @@ TEST_F(TRunTest, FilesThatStopOpening) {
   EXPECT_EQ(std::vector<std::string>{"FINE.wav"}, ListFiles(Target.Path()));
 }
 
+// FIFOs, links and the POSIX reasons; the file locked between the sample
+// test and the load is tested on Windows in windows_test.cc.
+#ifndef _WIN32
 TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
   // The disc as listed: a stereo pair, the sample that changes, and one
   // after it that is converted whatever happens before.
@@ -310,7 +324,11 @@ TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
     }
   }
 }
+#endif
 
+// Permission bits and fork: POSIX only. A file another program holds open is
+// tested on Windows in windows_test.cc.
+#ifndef _WIN32
 TEST(SourceChanges, FileThatBecomesUnreadable) {
   // Its read permission goes before the sample test, or between the test
   // and the load. Root reads it all the same, so the run is made in a child
@@ -365,7 +383,10 @@ TEST(SourceChanges, FileThatBecomesUnreadable) {
     EXPECT_EQ(Case.Written, ListFiles(Target.Path()));
   }
 }
+#endif
 
+// FIFOs, sockets and device nodes do not exist in a Windows folder.
+#ifndef _WIN32
 TEST_F(TRunTest, EntriesThatAreNotFilesAreNeverOpened) {
   PutSample(Source / "SAMPLE", Tone("SAMPLE", 100));
   ASSERT_EQ(0, mkfifo((Source / "FIFO").c_str(), 0644));
@@ -395,6 +416,7 @@ TEST_F(TRunTest, EntriesThatAreNotFilesAreNeverOpened) {
   EXPECT_EQ(std::vector<std::string>{"SAMPLE.wav"}, ListFiles(Target.Path()));
   if (!MadeDevice) GTEST_SKIP() << "no device node: mknod needs root here";
 }
+#endif
 
 TEST_F(TRunTest, FailedWritesAreCountedAsWrittenAndAsErrors) {
   PutSample(Source / "SMP_1", Tone("OK", 3000));
