@@ -33,10 +33,12 @@ TEST_PACKAGES=(libgtest-dev libsndfile1-dev genisoimage)
 
 # configure_and_build ON|OFF [DIR [CMAKE OPTION...]]: configures a Release
 # build in DIR (build/ when not given) with the tests when ON and the
-# options given, then builds it.
+# options given, then builds it. TOLVANE_WERROR=ON in the environment makes
+# every warning an error (CI sets it).
 configure_and_build() {
   local tests=$1 dir=${2:-$BUILD}
   shift $(( $# < 2 ? $# : 2 ))
-  cmake -S "$TOP" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS="$tests" "$@" >/dev/null
+  cmake -S "$TOP" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS="$tests" \
+    -DTOLVANE_WERROR="${TOLVANE_WERROR:-OFF}" "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
