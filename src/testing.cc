@@ -59,6 +59,15 @@ std::vector<std::string> ListFiles(const std::string& Dir) {
   return Files;
 }
 
+std::string LittleEndian(const std::vector<int16_t>& Samples) {
+  std::string Bytes;
+  for (int16_t V : Samples) {
+    Bytes += char(uint16_t(V) & 0xFF);
+    Bytes += char(uint16_t(V) >> 8);
+  }
+  return Bytes;
+}
+
 std::string InChild(const std::function<std::string()>& Body, int* Status) {
   int Pipe[2];
   if (pipe(Pipe) != 0) return "no pipe";

@@ -3,6 +3,7 @@
 #ifndef TOLVANE_TESTING_H_
 #define TOLVANE_TESTING_H_
 
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -33,6 +34,9 @@ bool PathExists(const std::string& Path);
 // Every entry below Dir that is not a directory (links included, not
 // followed) as a path relative to it, sorted.
 std::vector<std::string> ListFiles(const std::string& Dir);
+
+// The little-endian bytes of Samples, as the WAV data must hold them.
+std::string LittleEndian(const std::vector<int16_t>& Samples);
 
 // Runs Body in a forked child and returns the text it returned, with the
 // child's wait status in *Status. The child ends without running the

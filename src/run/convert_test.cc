@@ -24,15 +24,6 @@ uint32_t Le32(const std::string& B, size_t Offset) {
   return ReadLittleEndian32(reinterpret_cast<const uint8_t*>(B.data()) + Offset);
 }
 
-// The little-endian bytes of Samples, as the WAV data must hold them.
-std::string LittleEndian(const std::vector<int16_t>& Samples) {
-  std::string Bytes;
-  for (int16_t V : Samples) {
-    Bytes += char(uint16_t(V) & 0xFF);
-    Bytes += char(uint16_t(V) >> 8);
-  }
-  return Bytes;
-}
 
 // A run with a scratch target, and samples loaded from a scratch source,
 // with pieces of PieceBytes per channel.

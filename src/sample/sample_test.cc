@@ -44,15 +44,6 @@ TSynthSample Tone(const std::string& Name, size_t Count = 100) {
   return ::Tone(Name, 2 * Count, 32000, 1000);
 }
 
-// The little-endian bytes of Samples, as the WAV data must hold them.
-std::string LittleEndian(const std::vector<int16_t>& Samples) {
-  std::string Bytes;
-  for (int16_t V : Samples) {
-    Bytes += char(uint16_t(V) & 0xFF);
-    Bytes += char(uint16_t(V) >> 8);
-  }
-  return Bytes;
-}
 
 
 TEST_F(TSampleTest, SampleTestAcceptsOnlySignedLeftOrMonoFiles) {
