@@ -82,8 +82,7 @@ int WriteDisc(const std::filesystem::path& Dir, bool Large) {
     Ok = Put(VolumeDir / "F001", BuildVolumeFile("  BENCH VOLUME " + std::to_string(Volume + 1))) && Ok;
 
     for (int Index = 1; Index <= PerVolume;) {
-      TSynthSample S;
-      S.SampleRate = Rates[Random.Below(4)];
+      TSynthSample S = Tone("", 0, Rates[Random.Below(4)]);
       S.FolderName = Folders[Random.Below(6)];
       // The CD's samples last 1 to 46 seconds at 16 bits, and the first pair
       // of every volume is a long note of 3 minutes a channel; the large
