@@ -46,14 +46,16 @@ std::string InChild(const std::function<std::string()>& Body, int* Status);
 // whom permission bits hold. Returns empty, or why that cannot be had.
 std::string DropRootRights();
 
-// The program run with a console fed from Input and captured in Output.
+// The program run with a console fed from Input and captured in Output,
+// and standard error captured in Error.
 struct TCapturedRun {
   std::istringstream Input;
   std::ostringstream Output;
+  std::ostringstream Error;
   TRunState State{Output, Input};
   int Status = -1;
 
-  explicit TCapturedRun(const std::string& Answers = "") : Input(Answers) {}
+  explicit TCapturedRun(const std::string& Answers = "") : Input(Answers) { State.Err = &Error; }
   // Runs from banner to reminder.
   TCapturedRun& Program(const std::vector<std::string>& Args);
   std::string Text() const { return Output.str(); }

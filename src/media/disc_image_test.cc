@@ -527,7 +527,9 @@ TEST(DiscImageTest, StereoPairInsideTheImage) {
 TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
   TScratchDir Scratch;
   const TConversion Missing = Convert(Scratch / "none.iso", Scratch / "out");
-  const std::string EnteringLine = "...entering " + Scratch / "none.iso" + "\n";
+  const std::string EnteringLine = "...entering " + Scratch / "none.iso" + "\n" +
+                                   "ERROR reading directory: " + Scratch / "none.iso" +
+                                   ": No such file or directory\n";
   const size_t Entering = Missing.Text.find(EnteringLine);
   ASSERT_NE(Entering, std::string::npos) << Missing.Text;
   ASSERT_NE(Missing.Text.find(" Total files viewed : 0         Directories: 0 "),

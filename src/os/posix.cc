@@ -73,15 +73,18 @@ class TPosixSourceFile : public TSourceFile {
 
 bool IsHiddenName(const std::string& Name) { return !Name.empty() && Name[0] == '.'; }
 
-// Kind and size of Path: a link to a regular file is a file, a link to
-// anything else is neither file nor directory, so the walk never follows a
-// link into a directory and cannot loop.
-bool Examine(const std::string& Path, TDirEntry* Entry) {
+// Kind and size of the entry Name of the open directory DirFd: a link to
+// a regular file is a file, a link to anything else is neither file nor
+// directory, so the walk never follows a link into a directory and cannot
+// loop. Looked up from the directory itself, so an entry whose whole path
+// is too long for the system is still listed (and reports that when it is
+// opened).
+bool Examine(int DirFd, const char* Name, TDirEntry* Entry) {
   struct stat St;
-  if (lstat(Path.c_str(), &St) != 0) return false;
+  if (fstatat(DirFd, Name, &St, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(St.st_mode)) {
     struct stat Target;
-    Entry->Kind = (stat(Path.c_str(), &Target) == 0 && S_ISREG(Target.st_mode))
+    Entry->Kind = (fstatat(DirFd, Name, &Target, 0) == 0 && S_ISREG(Target.st_mode))
                       ? TEntryKind::File
                       : TEntryKind::Other;
     if (Entry->Kind == TEntryKind::File) St = Target;
@@ -127,11 +130,39 @@ void RegisterTemporary(const std::string& Path) {
 
 void ForgetTemporary() { HasInterruptedTemporary = false; }
 
+// The signals after which a named temporary is removed.
+constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void RemoveTemporaryAndEnd(int Signal) {
   if (HasInterruptedTemporary) unlink(InterruptedTemporary);
   std::signal(Signal, SIG_DFL);
   raise(Signal);
 }
+
+// Holds back those signals while a named temporary comes into being or
+// goes, and while the handler's record of it changes: the handler then
+// never meets a file of this process that it does not know of, nor a name
+// it knows that is not (or no longer) this process's file. A signal that
+// arrives meanwhile is handled when the object goes. errno is kept.
+class TInterruptsHeld {
+ public:
+  TInterruptsHeld() {
+    sigset_t Set;
+    sigemptyset(&Set);
+    for (int Signal : InterruptSignals) sigaddset(&Set, Signal);
+    sigprocmask(SIG_BLOCK, &Set, &Saved);
+  }
+  ~TInterruptsHeld() {
+    const int Kept = errno;
+    sigprocmask(SIG_SETMASK, &Saved, nullptr);
+    errno = Kept;
+  }
+  TInterruptsHeld(const TInterruptsHeld&) = delete;
+  TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+
+ private:
+  sigset_t Saved;
+};
 
 // A file of the target. With O_TMPFILE it has no name until Replace gives
 // it one, so no kill can leave a partial file; otherwise it is created
@@ -173,6 +204,7 @@ class TPosixTargetFile : public TTargetFile {
       *Error = SystemError(errno);
       return false;
     }
+    TInterruptsHeld Held;
     if (rename(TempPath.c_str(), Path.c_str()) != 0) {
       *Error = SystemError(errno);
       return false;
@@ -186,6 +218,7 @@ class TPosixTargetFile : public TTargetFile {
     if (Fd >= 0) close(Fd);
     Fd = -1;
     if (!TempPath.empty()) {
+      TInterruptsHeld Held;
       unlink(TempPath.c_str());
       ForgetTemporary();
       TempPath.clear();
@@ -199,6 +232,7 @@ class TPosixTargetFile : public TTargetFile {
     const std::string Proc = "/proc/self/fd/" + std::to_string(Fd);
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       const std::string Name = TemporaryName(Path, Attempt);
+      TInterruptsHeld Held;
       if (linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         TempPath = Name;
         Anonymous = false;
@@ -242,6 +276,10 @@ long FileSystemType(std::string Path) {
 
 class TPosixTarget : public TTarget {
  public:
+  // NamedOnly: named temporaries from the start, as where the file system
+  // cannot create a file without a name.
+  explicit TPosixTarget(bool NamedOnly = false) : NamedOnly(NamedOnly) {}
+
   void MakeFolders(const std::string& Path) override {
     // Every prefix that ends before a "/", then the whole path; existing
     // levels and empty components ("a//b") are passed over by mkdir itself.
@@ -262,7 +300,7 @@ class TPosixTarget : public TTarget {
     if (Folder.empty()) Folder = ".";
 #ifdef O_TMPFILE
     // The anonymous file needs /proc to be given a name at the end.
-    if (access("/proc/self/fd", X_OK) == 0) {
+    if (!NamedOnly && access("/proc/self/fd", X_OK) == 0) {
       const int Fd = open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (Fd >= 0) return std::make_unique<TPosixTargetFile>(Fd, "", true);
       // File systems without O_TMPFILE fall back to a named temporary;
@@ -274,10 +312,12 @@ class TPosixTarget : public TTarget {
     // killed, left it; then the next number is tried.
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       const std::string Name = TPosixTargetFile::TemporaryName(Path, Attempt);
-      RegisterTemporary(Name);
+      TInterruptsHeld Held;
       const int Fd = open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (Fd >= 0) return std::make_unique<TPosixTargetFile>(Fd, Name, false);
-      ForgetTemporary();
+      if (Fd >= 0) {
+        RegisterTemporary(Name);
+        return std::make_unique<TPosixTargetFile>(Fd, Name, false);
+      }
       if (errno != EEXIST) break;
     }
     *Error = SystemError(errno);
@@ -305,6 +345,9 @@ class TPosixTarget : public TTarget {
         return TNameRules::Posix;
     }
   }
+
+ private:
+  bool NamedOnly;
 };
 
 }  // namespace
@@ -330,7 +373,7 @@ bool ListFolder(const std::string& Dir, std::vector<TDirEntry>* Entries, std::st
     TDirEntry Entry;
     Entry.Name = Found->d_name;
     if (Entry.Name == "." || Entry.Name == "..") continue;
-    if (!Examine(JoinPath(Dir, Entry.Name), &Entry)) continue;
+    if (!Examine(dirfd(Handle), Found->d_name, &Entry)) continue;
     Entry.Hidden = IsHiddenName(Entry.Name);
     Entries->push_back(std::move(Entry));
     errno = 0;
@@ -398,11 +441,20 @@ bool IsOpticalFolder(const std::string& Path) {
 
 std::unique_ptr<TTarget> OpenSystemTarget() { return std::make_unique<TPosixTarget>(); }
 
+std::unique_ptr<TTarget> OpenSystemTargetWithNamedTemporaries() {
+  return std::make_unique<TPosixTarget>(true);
+}
+
 void RemoveTemporaryOnInterrupt() {
-  for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int Signal : InterruptSignals) {
+    // A signal the process was started to ignore (nohup, a background
+    // job) stays ignored: the run must not end at it.
+    struct sigaction Current {};
+    if (sigaction(Signal, nullptr, &Current) == 0 && Current.sa_handler == SIG_IGN) continue;
     struct sigaction Action {};
     Action.sa_handler = RemoveTemporaryAndEnd;
     sigemptyset(&Action.sa_mask);
+    for (int Other : InterruptSignals) sigaddset(&Action.sa_mask, Other);
     sigaction(Signal, &Action, nullptr);
   }
 }

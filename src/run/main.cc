@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "os/console.h"
 #include "os/target.h"
 #include "run/run.h"
 
@@ -11,5 +12,8 @@ int main(int argc, char** argv) {
   RemoveTemporaryOnInterrupt();
   const std::vector<std::string> Args(argv + 1, argv + argc);
   TRunState State(std::cout, std::cin);
+  State.Err = &std::cerr;
+  State.OutIsTerminal = StandardOutputIsTerminal();
+  State.InIsTerminal = StandardInputIsTerminal();
   return RunProgram(State, Args);
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "os/byte_order.h"
+#include "os/console.h"
 #include "os/path.h"
 
 namespace {
@@ -77,24 +78,30 @@ std::string GuardDirectoryName(std::string Name) {
   return Name;
 }
 
-bool IsConvertibleSample(const TSampleContext& Context, const std::string& Path) {
+TSampleKind ClassifySample(const TSampleContext& Context, const std::string& Path) {
   std::string Error;
   std::unique_ptr<TSourceFile> File = Context.Media->OpenFile(Path, TShare::None, &Error);
   if (!File) {
-    *Context.Console << "Cannot open file \"" << Path << "\". " << Error << '\n';
-    return false;
+    *Context.Console << "Cannot open file \""
+                     << (Context.ConsoleIsTerminal ? ShownOnTerminal(Path) : Path) << "\". "
+                     << Error << '\n';
+    return TSampleKind::None;
   }
   uint8_t Head[SampleTestReadSize];
   const size_t Read = File->ReadAt(0, Head, sizeof Head);
+  if (Read < SampleHeaderSize || !std::equal(SampleSignature.begin(), SampleSignature.end(), Head))
+    return TSampleKind::None;
   const std::string_view Name(reinterpret_cast<const char*>(Head) + SampleNameField,
                               SampleNameSize);
-  return Read >= SampleHeaderSize &&
-         std::equal(SampleSignature.begin(), SampleSignature.end(), Head) &&
-         StereoHalfOf(Name) != TStereoHalf::Right;
+  return StereoHalfOf(Name) == TStereoHalf::Right ? TSampleKind::RightHalf : TSampleKind::Sample;
+}
+
+bool IsConvertibleSample(const TSampleContext& Context, const std::string& Path) {
+  return ClassifySample(Context, Path) == TSampleKind::Sample;
 }
 
 TAxkSample::TAxkSample(const TSampleContext& Context, const std::string& Path, TSampleRole Role)
-    : FilePath(Path), Context(Context) {
+    : FilePath(Path), Role(Role), Context(Context) {
   std::string Error;
   Stream = Context.Media->OpenFile(Path, TShare::Read, &Error);
   if (!Stream) {
@@ -103,16 +110,22 @@ TAxkSample::TAxkSample(const TSampleContext& Context, const std::string& Path, T
   }
   DecodeHeader();
   // Stereo resolution, first part: is this a stereo half, and where is its
-  // right half?
-  Stereo = IsStereoHalf(SampleName.View());
-  const std::string PartnerPath = FindPartnerFile();
+  // right half? A right half written alone is mono and looks for nothing.
+  Stereo = Role != TSampleRole::LoneRight && IsStereoHalf(SampleName.View());
+  const std::string PartnerPath = Role != TSampleRole::LoneRight ? FindPartnerFile() : "";
   BaseName = SampleName.View().substr(0, StereoMarkOffset);
   // Second part: a stereo sample has two channels.
   if (Stereo) SetStereo();
   NormalizeNames();
   // Third part: a left half constructs its right half and compares.
-  ResolvePartner(PartnerPath, Role);
+  ResolvePartner(PartnerPath);
   LoadData();
+}
+
+std::string TAxkSample::FileStem() const {
+  std::string Stem = BaseName.Str();
+  if (Role == TSampleRole::LoneRight) Stem += RightMark;
+  return Stem;
 }
 
 void TAxkSample::DecodeHeader() {
@@ -153,7 +166,7 @@ void TAxkSample::NormalizeNames() {
   FolderName = GuardDirectoryName(FolderName.Str());
 }
 
-void TAxkSample::ResolvePartner(const std::string& PartnerPath, TSampleRole Role) {
+void TAxkSample::ResolvePartner(const std::string& PartnerPath) {
   // A partner never pairs itself, so a run of left halves with equal sizes
   // cannot chain through the disc.
   if (Role == TSampleRole::Partner) return;
