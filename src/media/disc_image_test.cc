@@ -1,10 +1,7 @@
 #include "media/disc_image.h"
 
-#include <cdio/sector.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,75 +11,14 @@
 #include <random>
 #include <sstream>
 
+#include "media/disc_testing.h"
 #include "sample/synth.h"
 #include "testing.h"
 
 namespace {
 
 constexpr size_t SectorSize = 2048;
-constexpr size_t RawSectorSize = CDIO_CD_FRAMESIZE_RAW;
-
-// Runs a tool of the system with its arguments, its output dropped; true
-// when it exits with status 0.
-bool RunTool(const std::vector<std::string>& Args) {
-  std::vector<char*> Argv;
-  for (const std::string& Arg : Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
-  Argv.push_back(nullptr);
-  const pid_t Child = fork();
-  if (Child < 0) return false;
-  if (Child == 0) {
-    const int Null = open("/dev/null", O_WRONLY);
-    dup2(Null, STDOUT_FILENO);
-    dup2(Null, STDERR_FILENO);
-    execvp(Argv[0], Argv.data());
-    _exit(127);
-  }
-  int Status = 0;
-  while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-// Masters the folder Tree into an ISO-9660 image with genisoimage: level 1
-// names (8.3, upper case, with ";1" versions) unless Options say otherwise.
-bool MakeIso(const std::string& Tree, const std::string& Image,
-             const std::vector<std::string>& Options = {}) {
-  std::vector<std::string> Args = {"genisoimage", "-quiet",         "-iso-level",
-                                   "1",           "-input-charset", "utf-8"};
-  Args.insert(Args.end(), Options.begin(), Options.end());
-  Args.insert(Args.end(), {"-o", Image, Tree});
-  return RunTool(Args);
-}
-
-// A raw BIN of the sectors of Iso. Each 2048-byte sector becomes a
-// 2352-byte raw sector: the sync pattern, a header with the sector's
-// address (minutes, seconds and frames in BCD, counted from the start of
-// the two-second pregap) and its mode, in mode 2 the subheader of a form 1
-// data sector, then the user data. EDC and ECC stay zero: nothing reads
-// them. With Pregap, the two seconds of pregap come first as empty sectors.
-std::string WrapAsBin(const std::string& Iso, int Mode, bool Pregap = false) {
-  std::string Bin(Pregap ? CDIO_PREGAP_SECTORS * RawSectorSize : 0, '\0');
-  for (size_t Sector = 0; Sector * SectorSize < Iso.size(); ++Sector) {
-    std::string Raw(RawSectorSize, '\0');
-    std::copy(CDIO_SECTOR_SYNC_HEADER, CDIO_SECTOR_SYNC_HEADER + CDIO_CD_SYNC_SIZE, Raw.begin());
-    msf_t Address;
-    cdio_lsn_to_msf(lsn_t(Sector), &Address);
-    Raw[12] = char(Address.m);
-    Raw[13] = char(Address.s);
-    Raw[14] = char(Address.f);
-    Raw[15] = char(Mode);
-    size_t Data = 16;
-    if (Mode == 2) {
-      const char SubHeader[] = {0, 0, 8, 0, 0, 0, 8, 0};  // data, form 1
-      Raw.replace(16, sizeof SubHeader, SubHeader, sizeof SubHeader);
-      Data = 24;
-    }
-    const std::string User = Iso.substr(Sector * SectorSize, SectorSize);
-    Raw.replace(Data, User.size(), User);
-    Bin += Raw;
-  }
-  return Bin;
-}
+constexpr size_t RawSectorSize = 2352;
 
 // The ways a disc comes as a file: each writes the image files for the
 // ISO image at Iso into Scratch and returns the path to give as source.
@@ -103,7 +39,7 @@ const TLayout Layouts[] = {
     {"MODE1 BIN with a CUE sheet of another name", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        // The sheet is disc.cue but its BIN is not disc.bin.
-       WriteFile(Scratch / "Disc Image.bin", WrapAsBin(ReadFile(Iso), 1));
+       WriteFile(Scratch / "Disc Image.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
                     "FILE \"Disc Image.bin\" BINARY\n"
                     "  TRACK 01 MODE1/2352\n"
@@ -111,30 +47,30 @@ const TLayout Layouts[] = {
      }},
     {"MODE2 BIN with a CUE sheet", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 2));
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1));
        return Sheet(Scratch,
                     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
      }},
     {"MODE1 BIN alone", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "alone.bin", WrapAsBin(ReadFile(Iso), 1));
+       WriteFile(Scratch / "alone.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Scratch / "alone.bin";
      }},
     {"MODE2 BIN alone with its pregap", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "alone.img", WrapAsBin(ReadFile(Iso), 2, true));
+       WriteFile(Scratch / "alone.img", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1, true));
        return Scratch / "alone.img";
      }},
     {"CUE sheet with the pregap in the BIN", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 1, true));
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1, true));
        return Sheet(Scratch,
                     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
      }},
     {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "bins/disc.raw", WrapAsBin(ReadFile(Iso), 1));
+       WriteFile(Scratch / "bins/disc.raw", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
                     "\xEF\xBB\xBF"
                     "file bins/disc.raw binary\r\n"
@@ -142,7 +78,7 @@ const TLayout Layouts[] = {
      }},
     {"CUE sheet of a mixed-mode disc: the data track, then audio", false,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       const std::string Data = WrapAsBin(ReadFile(Iso), 1);
+       const std::string Data = WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1);
        WriteFile(Scratch / "mixed.bin", Data + std::string(RawSectorSize * 300, '\x55'));
        const size_t AudioStart = Data.size() / RawSectorSize;
        char Index[32];
@@ -561,7 +497,7 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
        Scratch / ".: " + std::strerror(EISDIR)},
       {"CUE sheet of audio only",
        "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
-       "The CUE sheet has no MODE1 or MODE2 data track"},
+       "the CUE sheet has no data track"},
       {"CUE sheet whose BIN is no disc",
        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
        Scratch / "disc.bin: No ISO-9660 volume in its data track"},
@@ -574,7 +510,7 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
          Image[16 * SectorSize] = 2;
          return Image;
        }(),
-       "No ISO-9660 primary volume descriptor at sector 16"},
+       "No ISO-9660 primary volume descriptor"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
@@ -615,7 +551,7 @@ TEST(DiscImageTest, TruncatedImageGivesReadError) {
   const size_t DataStart = FileStart + 512;
   const size_t Cut = DataStart + 5000;  // inside a sector
   const size_t SectorCut = Cut / SectorSize * SectorSize;
-  const std::string Bin = WrapAsBin(Iso, 1);
+  const std::string Bin = WrapAsRaw(Iso, TRawFormat::Mode1);
   struct TCase {
     const char* Label;
     std::string Image;
