@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -22,9 +23,29 @@ constexpr size_t RawSectorSize = 2352;
 
 // The ways a disc comes as a file: each writes the image files for the
 // ISO image at Iso into Scratch and returns the path to give as source.
+// Which tool masters the ISO image from the folder, and how.
+enum class TMaster {
+  Plain,          // genisoimage, level 1 names
+  Joliet,         // genisoimage -J
+  RockRidge,      // genisoimage -R
+  XorrisoJoliet,  // xorriso -as mkisofs -J
+  XorrisoNative,  // xorriso's own commands, Joliet on (Rock Ridge is its default)
+};
+
+bool Master(TMaster How, const std::string& Tree, const std::string& Iso) {
+  switch (How) {
+    case TMaster::Plain: return MakeIso(Tree, Iso);
+    case TMaster::Joliet: return MakeIso(Tree, Iso, {"-J"});
+    case TMaster::RockRidge: return MakeIso(Tree, Iso, {"-R"});
+    case TMaster::XorrisoJoliet: return MakeXorrisoIso(Tree, Iso, {"-J"});
+    case TMaster::XorrisoNative: return MakeXorrisoIso(Tree, Iso, {"-joliet", "on"}, true);
+  }
+  return false;
+}
+
 struct TLayout {
   const char* Label;
-  bool Joliet;  // mastered with a Joliet tree
+  TMaster How;
   std::string (*Build)(const TScratchDir& Scratch, const std::string& Iso);
 };
 
@@ -34,9 +55,10 @@ std::string Sheet(const TScratchDir& Scratch, const std::string& Text) {
 }
 
 const TLayout Layouts[] = {
-    {"ISO image", false, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
-    {"Joliet ISO image", true, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
-    {"MODE1 BIN with a CUE sheet of another name", false,
+    {"ISO image", TMaster::Plain, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"Joliet ISO image", TMaster::Joliet,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"MODE1 BIN with a CUE sheet of another name", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        // The sheet is disc.cue but its BIN is not disc.bin.
        WriteFile(Scratch / "Disc Image.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
@@ -45,30 +67,30 @@ const TLayout Layouts[] = {
                     "  TRACK 01 MODE1/2352\n"
                     "    INDEX 01 00:00:00\n");
      }},
-    {"MODE2 BIN with a CUE sheet", false,
+    {"MODE2 BIN with a CUE sheet", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1));
        return Sheet(Scratch,
                     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
      }},
-    {"MODE1 BIN alone", false,
+    {"MODE1 BIN alone", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "alone.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Scratch / "alone.bin";
      }},
-    {"MODE2 BIN alone with its pregap", false,
+    {"MODE2 BIN alone with its pregap", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "alone.img", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1, true));
        return Scratch / "alone.img";
      }},
-    {"CUE sheet with the pregap in the BIN", false,
+    {"CUE sheet with the pregap in the BIN", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1, true));
        return Sheet(Scratch,
                     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
      }},
-    {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", false,
+    {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "bins/disc.raw", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
@@ -76,7 +98,7 @@ const TLayout Layouts[] = {
                     "file bins/disc.raw binary\r\n"
                     "  track 1 mode1/2352\r\n    index 1 00:00:00\r\n");
      }},
-    {"CUE sheet of a mixed-mode disc: the data track, then audio", false,
+    {"CUE sheet of a mixed-mode disc: the data track, then audio", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        const std::string Data = WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1);
        WriteFile(Scratch / "mixed.bin", Data + std::string(RawSectorSize * 300, '\x55'));
@@ -89,11 +111,41 @@ const TLayout Layouts[] = {
                     "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
                         std::string(Index) + "\n");
      }},
-    {"CUE sheet with a MODE1/2048 track", false,
+    {"CUE sheet with a MODE1/2048 track", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "cooked.bin", ReadFile(Iso));
        return Sheet(Scratch,
                     "FILE \"cooked.bin\" BINARY\n  TRACK 01 MODE1/2048\n"
+                    "    INDEX 01 00:00:00\n");
+     }},
+    {"Rock Ridge image", TMaster::RockRidge,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"Joliet image by xorriso", TMaster::XorrisoJoliet,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"image by xorriso's own commands", TMaster::XorrisoNative,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"MODE2/2336 BIN with a CUE sheet", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Headerless));
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n");
+     }},
+    {"BIN with subchannel and a CUE sheet for 2352-byte sectors", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1Subchannel));
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+     }},
+    {"MODE2 BIN with subchannel alone", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "alone.img", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1Subchannel));
+       return Scratch / "alone.img";
+     }},
+    {"CUE sheet naming its BIN by a Windows path, in another case", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "Disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
+       return Sheet(Scratch,
+                    "FILE \"C:\\Rips\\DISC.BIN\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 01 00:00:00\n");
      }},
 };
@@ -101,8 +153,7 @@ const TLayout Layouts[] = {
 // Masters Tree and lays it out as Layout in Scratch; returns the source.
 std::string MakeImage(const TScratchDir& Scratch, const std::string& Tree, const TLayout& Layout) {
   const std::string Iso = Scratch / "master.iso";
-  EXPECT_TRUE(MakeIso(Tree, Iso,
-                      Layout.Joliet ? std::vector<std::string>{"-J"} : std::vector<std::string>{}));
+  EXPECT_TRUE(Master(Layout.How, Tree, Iso));
   return Layout.Build(Scratch, Iso);
 }
 
@@ -226,36 +277,122 @@ uint16_t WavChannels(const std::string& Wav) {
   return Wav.size() < 24 ? 0 : uint16_t(uint8_t(Wav[22]) | uint8_t(Wav[23]) << 8);
 }
 
-// The same tree read as a folder and as an image gives the same files and
-// the same console text but for the "...entering " lines, which show the
-// image's path followed by the same names.
+// A tree converted from its folder: what every image of it must give.
+struct TFolderRun {
+  std::string Tree, Target;
+  std::vector<std::string> Files;
+  std::vector<std::string> Entering, Others;
+};
+
+TFolderRun ConvertFolder(const std::string& Tree, const std::string& Target) {
+  TFolderRun Run{Tree, Target, {}, {}, {}};
+  const TConversion Folder = Convert(Tree, Target);
+  Run.Files = ListFiles(Target);
+  SplitEntering(Folder.Text, &Run.Entering, &Run.Others);
+  return Run;
+}
+
+// Converts Source, an image of the folder's tree, into Target: the same
+// files with the same bytes, and the same console text but for the
+// "...entering " lines, which show the image's path followed by the same
+// names.
+void ExpectLikeTheFolder(const TFolderRun& Folder, const std::string& Source,
+                         const std::string& Target) {
+  const TConversion Image = Convert(Source, Target);
+  ASSERT_EQ(ListFiles(Target), Folder.Files) << Image.Text;
+  for (const std::string& File : Folder.Files)
+    EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Folder.Target + "/" + File)))
+        << File;
+  std::vector<std::string> Entering, Others;
+  SplitEntering(Image.Text, &Entering, &Others);
+  EXPECT_EQ(Others, Folder.Others);
+  ASSERT_EQ(Entering.size(), Folder.Entering.size()) << Image.Text;
+  for (size_t I = 0; I < Entering.size(); ++I)
+    EXPECT_EQ(Entering[I], "...entering " + Source +
+                               Folder.Entering[I].substr(std::string("...entering ").size() +
+                                                         Folder.Tree.size()));
+}
+
+// The same tree read as a folder and as an image, in every layout an image
+// comes in, gives the same files and the same console text.
 TEST(DiscImageTest, ConvertsLikeTheFolder) {
   TScratchDir Fixture;
   WriteFixtureDisc(Fixture / "disc");
-  const TConversion Folder = Convert(Fixture / "disc", Fixture / "from-folder");
-  const std::vector<std::string> Expected = ListFiles(Fixture / "from-folder");
-  ASSERT_GE(Expected.size(), 5u) << Folder.Text;
-  std::vector<std::string> FolderEntering, FolderOthers;
-  SplitEntering(Folder.Text, &FolderEntering, &FolderOthers);
-
+  const TFolderRun Folder = ConvertFolder(Fixture / "disc", Fixture / "from-folder");
+  ASSERT_GE(Folder.Files.size(), 5u);
   for (const TLayout& Layout : Layouts) {
     SCOPED_TRACE(Layout.Label);
     TScratchDir Scratch;
-    const std::string Source = MakeImage(Scratch, Fixture / "disc", Layout);
-    const TConversion Image = Convert(Source, Scratch / "from-image");
+    ExpectLikeTheFolder(Folder, MakeImage(Scratch, Fixture / "disc", Layout),
+                        Scratch / "from-image");
+  }
+}
 
-    ASSERT_EQ(ListFiles(Scratch / "from-image"), Expected) << Image.Text;
-    for (const std::string& File : Expected)
-      EXPECT_EQ(ReadFile(Scratch / "from-image/" + File), ReadFile(Fixture / "from-folder/" + File))
-          << File;
-    std::vector<std::string> Entering, Others;
-    SplitEntering(Image.Text, &Entering, &Others);
-    EXPECT_EQ(Others, FolderOthers);
-    ASSERT_EQ(Entering.size(), FolderEntering.size());
-    for (size_t I = 0; I < Entering.size(); ++I)
-      EXPECT_EQ(Entering[I], "...entering " + Source +
-                                 FolderEntering[I].substr(std::string("...entering ").size() +
-                                                          (Fixture / "disc").size()));
+// A tree deeper than ISO-9660's eight levels, with volume files that show
+// where each sample lands, and names beginning with "." that a folder
+// hides. genisoimage -R moves the deepest directories into a relocation
+// folder and leaves links where they were; xorriso keeps them in place or,
+// asked to, moves them into the root or a folder of its own. Joliet and
+// level 4 names keep the "." of hidden names. Every image converts as the
+// folder does.
+TEST(DiscImageTest, ToolsAndTheirOptionsGiveTheFoldersTree) {
+  TScratchDir Fixture;
+  const std::string Deep = "A/D2/D3/D4/D5/D6/D7/D8";
+  WriteFile(Fixture / "deep/A/F001", BuildVolumeFile("STRINGS"));
+  WriteFile(Fixture / ("deep/" + Deep + "/SMP_0001.001"), Sample("EIGHT DOWN", "", 1200, 220));
+  WriteFile(Fixture / ("deep/" + Deep + "/D9/D10/SMP_0002.001"), Sample("TEN DOWN", "", 1300));
+  WriteFile(Fixture / ("deep/" + Deep + "/D9/E9/SMP_0003.001"), Sample("ALSO TEN", "", 1400));
+  WriteFile(Fixture / "deep/B/F001", BuildVolumeFile("BRASS"));
+  WriteFile(Fixture / "deep/B/SMP_0004.001", Sample("HORN", "", 1500));
+  WriteFile(Fixture / "dots/SMP_0001.001", Sample("SHOWN", "", 1200));
+  WriteFile(Fixture / "dots/.HIDDEN.SMP", Sample("NOT SHOWN", "", 1200));
+  WriteFile(Fixture / "dots/.DIR/F001", BuildVolumeFile("SECRET"));
+  WriteFile(Fixture / "dots/.DIR/SMP_0002.001", Sample("NOR THIS", "", 1200));
+  WriteFile(Fixture / "dots/VOL1/SMP_0003.001", Sample("AND THIS", "", 1200));
+
+  struct TCase {
+    const char* Label;
+    const char* Tree;
+    std::function<bool(const std::string& Tree, const std::string& Iso)> Master;
+  };
+  const TCase Cases[] = {
+      {"genisoimage -R, deep directories relocated", "deep",
+       [](const std::string& T, const std::string& I) { return MakeIso(T, I, {"-R"}); }},
+      {"genisoimage -R -J", "deep",
+       [](const std::string& T, const std::string& I) { return MakeIso(T, I, {"-R", "-J"}); }},
+      {"xorriso -as mkisofs -R", "deep",
+       [](const std::string& T, const std::string& I) { return MakeXorrisoIso(T, I, {"-R"}); }},
+      {"xorriso relocating into the root", "deep",
+       [](const std::string& T, const std::string& I) {
+         return MakeXorrisoIso(T, I, {"-compliance", "deep_paths_off"}, true);
+       }},
+      {"xorriso relocating into a folder", "deep",
+       [](const std::string& T, const std::string& I) {
+         return MakeXorrisoIso(T, I, {"-compliance", "deep_paths_off", "-rr_reloc_dir", "moved"},
+                               true);
+       }},
+      {"genisoimage -J", "dots",
+       [](const std::string& T, const std::string& I) { return MakeIso(T, I, {"-J"}); }},
+      {"genisoimage, level 4", "dots",
+       [](const std::string& T, const std::string& I) {
+         // Level 4 names are taken as they are, not through iconv.
+         return MakeIso(T, I, {"-iso-level", "4", "-input-charset", "iso8859-1"});
+       }},
+      {"xorriso -as mkisofs -J", "dots",
+       [](const std::string& T, const std::string& I) { return MakeXorrisoIso(T, I, {"-J"}); }},
+  };
+  std::map<std::string, TFolderRun> Folders;
+  for (const char* Tree : {"deep", "dots"})
+    Folders[Tree] = ConvertFolder(Fixture / Tree, Fixture / (std::string(Tree) + ".wav"));
+  ASSERT_EQ(Folders["deep"].Files,
+            (std::vector<std::string>{"BRASS/HORN.wav", "STRINGS/ALSO TEN.wav",
+                                      "STRINGS/EIGHT DOWN.wav", "STRINGS/TEN DOWN.wav"}));
+  ASSERT_EQ(Folders["dots"].Files, (std::vector<std::string>{"AND THIS.wav", "SHOWN.wav"}));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    ASSERT_TRUE(Case.Master(Fixture / Case.Tree, Scratch / "disc.iso"));
+    ExpectLikeTheFolder(Folders[Case.Tree], Scratch / "disc.iso", Scratch / "wav");
   }
 }
 
