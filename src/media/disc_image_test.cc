@@ -405,6 +405,7 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
     std::vector<std::string> Files;  // written into the tree
     std::vector<std::string> Options;
     std::vector<std::string> Root;  // the root's listing
+    bool Xorriso = false;           // mastered by xorriso -as mkisofs, not genisoimage
   };
   const TCase Cases[] = {
       {"level 1", {"F001", "SMP_0012.009", "VOL1/F002"}, {}, {"F001", "SMP_0012.009", "VOL1"}},
@@ -417,12 +418,18 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
        {"Piano Samples/Grand C3.smp", "Flügel", "SMP_0012.009"},
        {"-J"},
        {"Flügel", "Piano Samples", "SMP_0012.009"}},
+      {"Joliet by xorriso",
+       {"Piano Samples/Grand C3.smp", "Deep/Er/Still/F001", "Flügel"},
+       {"-J"},
+       {"Deep", "Flügel", "Piano Samples"},
+       true},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
     for (const std::string& File : Case.Files) WriteFile(Scratch / "tree/" + File, File);
-    ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso", Case.Options));
+    ASSERT_TRUE(Case.Xorriso ? MakeXorrisoIso(Scratch / "tree", Scratch / "disc.iso", Case.Options)
+                             : MakeIso(Scratch / "tree", Scratch / "disc.iso", Case.Options));
     std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
     ASSERT_TRUE(Media);
     const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
@@ -635,6 +642,9 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
       {"CUE sheet of audio only",
        "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
        "the CUE sheet has no data track"},
+      {"CUE sheet of CD-i",
+       "FILE \"disc.bin\" BINARY\n  TRACK 01 CDI/2352\n    INDEX 01 00:00:00\n",
+       "the CUE sheet's data track is CDI/2352, which tolvane cannot read"},
       {"CUE sheet whose BIN is no disc",
        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
        Scratch / "disc.bin: No ISO-9660 volume in its data track"},
@@ -692,34 +702,86 @@ TEST(DiscImageTest, TruncatedImageGivesReadError) {
   struct TCase {
     const char* Label;
     std::string Image;
-    size_t Available;  // data bytes left in the image
+    size_t Held;  // bytes of user data left in the image
   };
   const TCase Cases[] = {
-      {"ISO image", Iso.substr(0, Cut), Cut - DataStart},
+      {"ISO image", Iso.substr(0, Cut), Cut},
       {"BIN cut between sectors", Bin.substr(0, SectorCut / SectorSize * RawSectorSize),
-       SectorCut - DataStart},
+       SectorCut},
       {"BIN cut inside a sector",
-       Bin.substr(0, Cut / SectorSize * RawSectorSize + 16 + Cut % SectorSize), Cut - DataStart},
+       Bin.substr(0, Cut / SectorSize * RawSectorSize + 16 + Cut % SectorSize), Cut},
       {"BIN cut inside a sector's header", Bin.substr(0, Cut / SectorSize * RawSectorSize + 10),
-       SectorCut - DataStart},
+       SectorCut},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
     WriteFile(Scratch / "cut.img", Case.Image);
     const TConversion Run = Convert(Scratch / "cut.img", Scratch / "out");
-    EXPECT_NE(Run.Text.find("read error at: " + std::to_string(Case.Available) + "\n-> LONG TONE "),
+    EXPECT_NE(Run.Text.find("...entering " + Scratch / "cut.img\nERROR reading disc: " +
+                            Scratch / "cut.img: the image is cut short: it holds " +
+                            std::to_string(Case.Held) + " of the " + std::to_string(Iso.size()) +
+                            " bytes of its volume\n"),
+              std::string::npos)
+        << Run.Text;
+    EXPECT_NE(Run.Text.find("read error at: " + std::to_string(Case.Held - DataStart) +
+                            "\n-> LONG TONE "),
               std::string::npos)
         << Run.Text;
     EXPECT_NE(Run.Text.find("Written files : 1 "), std::string::npos) << Run.Text;
   }
 }
 
+// An image cut short inside the third of six samples, as an interrupted
+// copy leaves it: the line that says so, two samples converted, the third
+// converted as far as it goes, and a line for each of the other three,
+// whose data lie beyond the end.
+TEST(DiscImageTest, SixSamplesCutInsideTheThird) {
+  TScratchDir Scratch;
+  for (int I = 1; I <= 6; ++I)
+    WriteFile(Scratch / ("tree/SMP_000" + std::to_string(I) + ".001"),
+              Sample("TONE " + std::to_string(I), "", 3000, 110.0 * I));
+  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "whole.iso"));
+  const std::string Iso = ReadFile(Scratch / "whole.iso");
+  std::vector<size_t> Starts;
+  for (size_t At = Iso.find("FSFSDEV3SPLXSMPL"); At != std::string::npos;
+       At = Iso.find("FSFSDEV3SPLXSMPL", At + 1))
+    Starts.push_back(At);
+  ASSERT_EQ(Starts.size(), 6u);
+  ASSERT_TRUE(std::is_sorted(Starts.begin(), Starts.end()));
+  const size_t Cut = Starts[2] + 512 + 1001;
+  WriteFile(Scratch / "cut.iso", Iso.substr(0, Cut));
+
+  const std::string Source = Scratch / "cut.iso";
+  const TConversion Run = Convert(Source, Scratch / "out");
+  const std::string Expected =
+      "...entering " + Source + "\n" +
+      "ERROR reading disc: " + Source + ": the image is cut short: it holds " +
+      std::to_string(Cut) + " of the " + std::to_string(Iso.size()) + " bytes of its volume\n" +
+      "-> TONE 1           Size: 6000        44100 Hz Mono...DONE\n"
+      "-> TONE 2           Size: 6000        44100 Hz Mono...DONE\n"
+      "read error at: 1001\n"
+      "-> TONE 3           Size: 1001        44100 Hz Mono...DONE\n"
+      "Cannot open file \"" + Source + "/SMP_0004.001\". The file lies beyond the end of the image\n"
+      "Cannot open file \"" + Source + "/SMP_0005.001\". The file lies beyond the end of the image\n"
+      "Cannot open file \"" + Source + "/SMP_0006.001\". The file lies beyond the end of the image\n"
+      "--------------------------------------------------------------------------\n"
+      " Total files viewed : 6         Directories: 0       Error files : 0       \n"
+      "      Written files : 3         KBytes : 10         Stereo files : 0       \n";
+  const size_t Start = Run.Text.find("...entering ");
+  ASSERT_NE(Start, std::string::npos) << Run.Text;
+  EXPECT_EQ(Run.Text.substr(Start, Expected.size()), Expected);
+  EXPECT_EQ(ListFiles(Scratch / "out"),
+            (std::vector<std::string>{"TONE 1.wav", "TONE 2.wav", "TONE 3.wav"}));
+}
+
 // Directory records that point where no subdirectory of theirs lies are
 // listed as Other and never entered: back at the directory itself or one
-// above it (an endless walk), at a directory already listed (the same
-// directory walked again and again), or at a directory that names another
-// parent. Records of associated files are Other too.
+// above it (an endless walk), at a directory already entered from another
+// record (the same directory walked again and again), or under a name the
+// listing already gave a directory. What a directory's ".." record says
+// plays no part: tools disagree about it. Records of associated files are
+// Other too.
 TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
   TScratchDir Fixture;
   WriteFile(Fixture / "tree/VOL1/SMP_0001.001", Sample("ONE", "", 1000));
@@ -744,9 +806,14 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
     const char* Label;
     std::function<void(std::string*)> Patch;
     std::string Dir;   // where the damaged record is listed, below the source
-    std::string Name;  // its name there
+    std::string Name;  // its name there (the last entry of that name)
     size_t Entered;    // directories the walk enters, the source included
+    TEntryKind Kind = TEntryKind::Other;
   };
+  // The ".." record of SUB: the second record of its first block.
+  const size_t SubParent = RecordExtent(Iso, Sub) * SectorSize + 34;
+  ASSERT_EQ(Iso[SubParent + 32], 1);
+  ASSERT_EQ(Iso[SubParent + 33], 1);
   const TCase Cases[] = {
       {"SUB points at its own directory", Redirect(Sub, Vol1), "/VOL1", "SUB", 3},
       {"SUB points at the root",
@@ -764,6 +831,14 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
       {"SUB points at VOL2, whose parent is the root", Redirect(Sub, Vol2), "/VOL1", "SUB", 3},
       {"a file is flagged associated", [&](std::string* Image) { (*Image)[Sample1 + 25] = 4; },
        "/VOL1", "SMP_0001.001", 4},
+      {"VOL2 renamed VOL1, a second directory of that name",
+       [&](std::string* Image) { (*Image)[Vol2 + 33 + 3] = '1'; }, "", "VOL1", 3},
+      {"SUB's \"..\" points at SUB itself, as xorriso's Joliet trees have it",
+       [&](std::string* Image) { SetRecordExtent(Image, SubParent, RecordExtent(Iso, Sub)); },
+       "/VOL1", "SUB", 4, TEntryKind::Directory},
+      {"SUB's \"..\" points at the root",
+       [&](std::string* Image) { SetRecordExtent(Image, SubParent, RootExtent(Iso)); }, "/VOL1",
+       "SUB", 4, TEntryKind::Directory},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
@@ -775,9 +850,10 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
     std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
     ASSERT_TRUE(Media);
     const std::vector<TDirEntry> Listing = List(*Media, Source + Case.Dir);
-    const TDirEntry* Entry = FindListed(Listing, Case.Name);
-    ASSERT_TRUE(Entry);
-    EXPECT_EQ(Entry->Kind, TEntryKind::Other);
+    auto Entry = std::find_if(Listing.rbegin(), Listing.rend(),
+                              [&Case](const TDirEntry& E) { return E.Name == Case.Name; });
+    ASSERT_NE(Entry, Listing.rend());
+    EXPECT_EQ(Entry->Kind, Case.Kind);
     const std::vector<TDirEntry> Root = List(*Media, Source);
     const TDirEntry* Vol1Entry = FindListed(Root, "VOL1");
     ASSERT_TRUE(Vol1Entry);
@@ -792,36 +868,140 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
 }
 
 // A file recorded in several extents under one name (the records but the
-// last flagged multi-extent) reads as one file of all its extents.
-TEST(DiscImageTest, MultiExtentFileReadsAsOne) {
-  TScratchDir Scratch;
+// last flagged multi-extent) reads as one file of all its extents. Its
+// extents must lie inside the volume and may not overlap one another, or a
+// small image could give a file of any size; otherwise it is no file.
+// Different files may share extents, as deduplicating tools make them.
+TEST(DiscImageTest, MultiExtentFiles) {
+  TScratchDir Fixture;
   const std::string PartA = RandomBytes(4096, 11), PartB = RandomBytes(3000, 12);
-  WriteFile(Scratch / "tree/PARTA.BIN", PartA);
-  WriteFile(Scratch / "tree/PARTB.BIN", PartB);
-  WriteFile(Scratch / "tree/PARTC.BIN", "after");
-  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "master.iso"));
-  std::string Image = ReadFile(Scratch / "master.iso");
-  const std::vector<size_t> First = FindRecords(Image, "PARTA.BIN;1");
-  const std::vector<size_t> Second = FindRecords(Image, "PARTB.BIN;1");
+  WriteFile(Fixture / "tree/PARTA.BIN", PartA);
+  WriteFile(Fixture / "tree/PARTB.BIN", PartB);
+  WriteFile(Fixture / "tree/PARTC.BIN", "after");
+  ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "master.iso"));
+  const std::string Master = ReadFile(Fixture / "master.iso");
+  const std::vector<size_t> First = FindRecords(Master, "PARTA.BIN;1");
+  const std::vector<size_t> Second = FindRecords(Master, "PARTB.BIN;1");
+  const std::vector<size_t> Third = FindRecords(Master, "PARTC.BIN;1");
   ASSERT_EQ(First.size(), 1u);
   ASSERT_EQ(Second.size(), 1u);
-  Image[First[0] + 25] = char(0x80);
-  Image[Second[0] + 33 + 4] = 'A';
-  WriteFile(Scratch / "disc.iso", Image);
+  ASSERT_EQ(Third.size(), 1u);
+  const uint32_t BlockA = RecordExtent(Master, First[0]);
+  const uint32_t VolumeBlocks = uint32_t(Master.size() / SectorSize);
+  // PARTB's record becomes the second extent of PARTA.
+  std::string Joined = Master;
+  Joined[First[0] + 25] = char(0x80);
+  Joined[Second[0] + 33 + 4] = 'A';
+  auto Patched = [&Joined](size_t Record, uint32_t Block, uint32_t Length = 0) {
+    std::string Image = Joined;
+    SetRecordExtent(&Image, Record, Block);
+    if (Length != 0)
+      for (int I = 0; I < 4; ++I) {
+        Image[Record + 10 + I] = char(Length >> (8 * I));
+        Image[Record + 17 - I] = char(Length >> (8 * I));
+      }
+    return Image;
+  };
 
-  std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
-  ASSERT_TRUE(Media);
-  const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
-  ASSERT_EQ(Names(Root), (std::vector<std::string>{"PARTA.BIN", "PARTC.BIN"}));
-  EXPECT_EQ(Root[0].Size, PartA.size() + PartB.size());
-  std::string Error;
-  std::unique_ptr<TSourceFile> File = Media->OpenFile(Scratch / "disc.iso/PARTA.BIN", TShare::Read, &Error);
-  ASSERT_TRUE(File) << Error;
-  std::string Bytes(8000, '\0');
-  ASSERT_EQ(File->ReadAt(0, Bytes.data(), Bytes.size()), PartA.size() + PartB.size());
-  EXPECT_EQ(Bytes.substr(0, PartA.size() + PartB.size()), PartA + PartB);
-  ASSERT_EQ(File->ReadAt(4000, Bytes.data(), 200), 200u);
-  EXPECT_EQ(Bytes.substr(0, 200), (PartA + PartB).substr(4000, 200));
+  struct TCase {
+    const char* Label;
+    std::string Image;
+    bool IsFile;            // PARTA.BIN
+    std::string Content;    // its bytes, when it is a file
+    std::string ContentC;   // PARTC.BIN's bytes
+  };
+  const TCase Cases[] = {
+      {"two extents", Joined, true, PartA + PartB, "after"},
+      {"the second extent inside the first", Patched(Second[0], BlockA + 1), false, "", "after"},
+      {"the same extent twice", Patched(Second[0], BlockA, 4096), false, "", "after"},
+      {"an extent beyond the volume", Patched(Second[0], VolumeBlocks), false, "", "after"},
+      {"an extent running past the volume's end", Patched(Second[0], VolumeBlocks - 1), false, "",
+       "after"},
+      {"another file sharing the first extent", Patched(Third[0], BlockA), true, PartA + PartB,
+       PartA.substr(0, 5)},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    WriteFile(Scratch / "disc.iso", Case.Image);
+    std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
+    ASSERT_TRUE(Media);
+    const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
+    ASSERT_EQ(Names(Root), (std::vector<std::string>{"PARTA.BIN", "PARTC.BIN"}));
+    EXPECT_EQ(Root[0].Kind, Case.IsFile ? TEntryKind::File : TEntryKind::Other);
+    EXPECT_EQ(Root[0].Size, Case.Content.size());
+    std::string Error;
+    std::unique_ptr<TSourceFile> File =
+        Media->OpenFile(Scratch / "disc.iso/PARTA.BIN", TShare::Read, &Error);
+    ASSERT_EQ(bool(File), Case.IsFile) << Error;
+    if (File) {
+      std::string Bytes(8000, '\0');
+      Bytes.resize(File->ReadAt(0, Bytes.data(), Bytes.size()));
+      EXPECT_TRUE(SameBytes(Bytes, Case.Content));
+      Bytes.resize(200);
+      ASSERT_EQ(File->ReadAt(4000, Bytes.data(), 200), 200u);
+      EXPECT_TRUE(SameBytes(Bytes, Case.Content.substr(4000, 200)));
+    } else {
+      EXPECT_EQ(Error, "Not a regular file");
+    }
+    std::unique_ptr<TSourceFile> C =
+        Media->OpenFile(Scratch / "disc.iso/PARTC.BIN", TShare::Read, &Error);
+    ASSERT_TRUE(C) << Error;
+    std::string Bytes(10, '\0');
+    Bytes.resize(C->ReadAt(0, Bytes.data(), Bytes.size()));
+    EXPECT_EQ(Bytes, Case.ContentC);
+  }
+}
+
+// A loop device attached read-only to an image: a block device, as a CD
+// drive is. Detached when the object goes.
+class TLoopDevice {
+ public:
+  explicit TLoopDevice(const std::string& Image) {
+    FILE* Out = popen(("losetup --find --show --read-only '" + Image + "' 2>/dev/null").c_str(), "r");
+    if (!Out) return;
+    char Line[256] = {};
+    if (std::fgets(Line, sizeof Line, Out)) Device = Line;
+    if (pclose(Out) != 0) Device.clear();
+    while (!Device.empty() && Device.back() == '\n') Device.pop_back();
+  }
+  ~TLoopDevice() {
+    if (!Device.empty()) RunTool({"losetup", "--detach", Device});
+  }
+  TLoopDevice(const TLoopDevice&) = delete;
+  TLoopDevice& operator=(const TLoopDevice&) = delete;
+  // The device, or empty when none could be attached.
+  const std::string& Path() const { return Device; }
+
+ private:
+  std::string Device;
+};
+
+// The drive itself as the source: read like the image in it, streamed as
+// from an optical drive, and never "cut short", as a drive's size says
+// nothing about the disc in it.
+TEST(DiscImageTest, ReadsTheDriveItself) {
+  if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
+  if (access("/dev/loop-control", F_OK) != 0) GTEST_SKIP() << "this system has no loop devices";
+  TScratchDir Scratch;
+  WriteFixtureDisc(Scratch / "disc");
+  const TFolderRun Folder = ConvertFolder(Scratch / "disc", Scratch / "from-folder");
+  ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso", {"-J"}));
+  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  WriteFile(Scratch / "cut.iso", Iso.substr(0, Iso.size() / 2 / 4096 * 4096));
+
+  const TLoopDevice Drive(Scratch / "disc.iso");
+  if (Drive.Path().empty()) GTEST_SKIP() << "losetup could not attach a loop device";
+  const TLoopDevice CutDrive(Scratch / "cut.iso");
+  ASSERT_FALSE(CutDrive.Path().empty());
+  for (const std::string& Device : {Drive.Path(), CutDrive.Path()}) {
+    std::string Error;
+    std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Device, &Error);
+    ASSERT_TRUE(Media) << Error;
+    EXPECT_EQ(Media->Kind(), TSourceKind::Optical);
+    EXPECT_EQ(Media->Warning(), "");
+  }
+  ExpectLikeTheFolder(Folder, Drive.Path(), Scratch / "from-drive");
 }
 
 // Whatever the bytes of an image, the program runs to its end: random
