@@ -47,9 +47,9 @@ need_packages() {
 }
 
 # Packages the program itself needs to build.
-BUILD_PACKAGES=(g++ cmake make pkg-config libcdio-dev libiso9660-dev)
+BUILD_PACKAGES=(g++ cmake make)
 # Packages the test suite needs on top.
-TEST_PACKAGES=(libgtest-dev libsndfile1-dev genisoimage)
+TEST_PACKAGES=(pkg-config libgtest-dev libsndfile1-dev genisoimage xorriso)
 
 # configure_and_build ON|OFF [DIR [CMAKE OPTION...]]: configures a Release
 # build in DIR (build/ when not given) with the tests when ON and the

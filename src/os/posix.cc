@@ -37,8 +37,8 @@ constexpr long FuseBlockMagic = 0x65735546;  // ntfs-3g and exfat-fuse mount as 
 std::string SystemError(int Number) { return std::strerror(Number); }
 
 // Reads Count bytes at Offset as far as they go; -1 when the first read
-// fails.
-ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count) {
+// fails. A read that fails puts the system's error number into *Failure.
+ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count, int* Failure) {
   char* Out = static_cast<char*>(Buffer);
   size_t Done = 0;
   while (Done < Count) {
@@ -46,6 +46,7 @@ ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count) {
     const size_t Chunk = std::min<size_t>(Count - Done, size_t(1) << 30);
     const ssize_t N = pread(Fd, Out + Done, Chunk, off_t(Offset + Done));
     if (N < 0 && errno == EINTR) continue;
+    if (N < 0) *Failure = errno;
     if (N < 0 && Done == 0) return -1;
     if (N <= 0) break;
     Done += size_t(N);
@@ -62,13 +63,16 @@ class TPosixSourceFile : public TSourceFile {
 
   uint64_t Size() const override { return FileSize; }
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
-    const ssize_t Read = ReadFileAt(Fd, Position, Buffer, Count);
+    Failure = 0;
+    const ssize_t Read = ReadFileAt(Fd, Position, Buffer, Count, &Failure);
     return Read > 0 ? size_t(Read) : 0;
   }
+  std::string LastReadError() const override { return Failure ? SystemError(Failure) : ""; }
 
  private:
   int Fd;
   uint64_t FileSize;
+  int Failure = 0;  // of the last read
 };
 
 bool IsHiddenName(const std::string& Name) { return !Name.empty() && Name[0] == '.'; }
