@@ -201,7 +201,25 @@ class TPosixTargetFile : public TTargetFile {
 
   // Closes the file and moves it onto Path.
   bool Commit(const std::string& Path, std::string* Error) {
-    if (Anonymous && !NameAnonymous(Path, Error)) return false;
+    if (Anonymous) {
+      // Where nothing is at Path yet, the complete file is given its name
+      // there in one step; otherwise it replaces what is there through a
+      // temporary name and a rename.
+      const std::string Proc = ProcPath();
+      if (linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const int Closing = Fd;
+        Fd = -1;
+        if (close(Closing) == 0) return true;
+        *Error = SystemError(errno);
+        unlink(Path.c_str());  // ours: the link above made it
+        return false;
+      }
+      if (errno != EEXIST) {
+        *Error = SystemError(errno);
+        return false;
+      }
+      if (!NameAnonymous(Path, Error)) return false;
+    }
     const int Closing = Fd;
     Fd = -1;
     if (close(Closing) != 0) {
@@ -232,8 +250,10 @@ class TPosixTargetFile : public TTargetFile {
  private:
   // Gives the complete anonymous file a temporary name beside Path, from
   // which a rename replaces Path in one step.
+  std::string ProcPath() const { return "/proc/self/fd/" + std::to_string(Fd); }
+
   bool NameAnonymous(const std::string& Path, std::string* Error) {
-    const std::string Proc = "/proc/self/fd/" + std::to_string(Fd);
+    const std::string Proc = ProcPath();
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       const std::string Name = TemporaryName(Path, Attempt);
       TInterruptsHeld Held;
@@ -282,9 +302,13 @@ class TPosixTarget : public TTarget {
  public:
   // NamedOnly: named temporaries from the start, as where the file system
   // cannot create a file without a name.
-  explicit TPosixTarget(bool NamedOnly = false) : NamedOnly(NamedOnly) {}
+  // An anonymous file needs /proc to be given a name at the end.
+  explicit TPosixTarget(bool NamedOnly = false)
+      : NamedOnly(NamedOnly || access("/proc/self/fd", X_OK) != 0) {}
 
   void MakeFolders(const std::string& Path) override {
+    // Mostly the folder is there already, or only its last level is new.
+    if (mkdir(Path.c_str(), 0777) == 0 || errno == EEXIST) return;
     // Every prefix that ends before a "/", then the whole path; existing
     // levels and empty components ("a//b") are passed over by mkdir itself.
     for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
@@ -303,8 +327,7 @@ class TPosixTarget : public TTarget {
     std::string Folder(FolderPart(Path));
     if (Folder.empty()) Folder = ".";
 #ifdef O_TMPFILE
-    // The anonymous file needs /proc to be given a name at the end.
-    if (!NamedOnly && access("/proc/self/fd", X_OK) == 0) {
+    if (!NamedOnly) {
       const int Fd = open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (Fd >= 0) return std::make_unique<TPosixTargetFile>(Fd, "", true);
       // File systems without O_TMPFILE fall back to a named temporary;

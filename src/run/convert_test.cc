@@ -299,7 +299,7 @@ TEST(ConvertPieces, OpticalSourcesReadEachHalfInLongPieces) {
       if (Kind == TSourceKind::Optical) {
         EXPECT_EQ(1u, DataReads) << Half;  // 3 MB: whole in one piece
       } else {
-        EXPECT_EQ(size_t(256) << 10, Largest) << Half;
+        EXPECT_EQ(size_t(512) << 10, Largest) << Half;
       }
     }
   }

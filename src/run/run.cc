@@ -29,7 +29,7 @@ void PrintLines(std::ostream& Out, std::initializer_list<const char*> Lines) {
 // Pieces of each half read at once: small ones keep the data in the
 // processor's cache; an optical drive reads long ones, so that a stereo
 // pair does not make it seek between its halves at every piece.
-constexpr size_t DiskPieceBytes = size_t(256) << 10;
+constexpr size_t DiskPieceBytes = size_t(512) << 10;
 constexpr size_t OpticalPieceBytes = size_t(8) << 20;
 
 // The run's buffer for the source's kind; the small one when the large
