@@ -8,6 +8,10 @@
 #include "os/console.h"
 #include "os/path.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Removes every leading and trailing character of code 32 or lower.
@@ -249,14 +253,27 @@ std::string TAxkSample::FindPartnerFile() {
 void InterleaveStereo(const uint8_t* Left, const uint8_t* Right, size_t Frames,
                       size_t RightWords, uint8_t* Out) {
   // Each half is as stored, most significant byte first; every frame is
-  // its left word then its right word, least significant byte first. The
-  // loops are written word by word for the compiler to vectorise.
+  // its left word then its right word, least significant byte first.
   const size_t Paired = std::min(RightWords, Frames);
-  for (size_t I = 0; I < Paired; ++I) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  // Eight frames at a time: swap the bytes of eight words of each half,
+  // then interleave the words.
+  auto Swapped = [](const uint8_t* Bytes) {
+    const __m128i Words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes));
+    return _mm_or_si128(_mm_slli_epi16(Words, 8), _mm_srli_epi16(Words, 8));
+  };
+  for (; I + 8 <= Paired; I += 8) {
+    const __m128i L = Swapped(Left + 2 * I), R = Swapped(Right + 2 * I);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4 * I), _mm_unpacklo_epi16(L, R));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4 * I + 16), _mm_unpackhi_epi16(L, R));
+  }
+#endif
+  for (; I < Paired; ++I) {
     WriteLittleEndian16(Out + 4 * I, ReadBigEndian16(Left + 2 * I));
     WriteLittleEndian16(Out + 4 * I + 2, ReadBigEndian16(Right + 2 * I));
   }
-  for (size_t I = Paired; I < Frames; ++I) {
+  for (I = Paired; I < Frames; ++I) {
     WriteLittleEndian16(Out + 4 * I, ReadBigEndian16(Left + 2 * I));
     WriteLittleEndian16(Out + 4 * I + 2, 0);
   }
