@@ -1,14 +1,26 @@
-// Writes the benchmark disc into a folder: about 650 MB of synthetic tones
-// in about 300 sample files, laid out as a sampler CD-ROM is: four volumes,
-// each a folder with its volume-name file, samples in both file-numbering
-// schemes, stereo pairs, looped and unlooped samples, named folders and
-// samples without one. A few long stereo notes make the largest halves.
+// Writes the benchmark discs into a folder, from synthetic tones:
 //
-// Prints one line per figure the benchmark script needs:
+//   tolvane_mkbench cd DIR       about 650 MB in about 300 sample files, laid
+//                                out as a sampler CD-ROM is: four volumes,
+//                                each a folder with its volume-name file,
+//                                both file-numbering schemes, stereo pairs,
+//                                looped and unlooped samples, named folders
+//                                and samples without one;
+//   tolvane_mkbench large DIR    the same layout with every sample 1 to 15 MB
+//                                long, where the start-up of a copy per file
+//                                does not dominate;
+//   tolvane_mkbench sparse DIR BYTES
+//                                one mono sample and one stereo pair of BYTES
+//                                data bytes per file, as sparse files of
+//                                silence (nothing but the headers is stored).
+//
+// The first two print one line per figure the benchmark script needs:
 //   files N, samples N, stereo N, bytes N, largest-half N
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,37 +62,36 @@ std::string FileName(int Volume, int Index) {
   return Name;
 }
 
-}  // namespace
+bool Put(const std::filesystem::path& Path, const std::string& Bytes) {
+  return bool(std::ofstream(Path, std::ios::binary) << Bytes);
+}
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tolvane_mkbench DIR\n");
-    return 2;
-  }
-  const std::filesystem::path Dir = argv[1];
+// The CD-sized disc (Large false) or the disc of large samples.
+int WriteDisc(const std::filesystem::path& Dir, bool Large) {
   static const char* Folders[] = {"PIANO", "STRINGS", "DRUMS", "PADS", "BASS", ""};
   static const uint32_t Rates[] = {44100, 44100, 22050, 48000};
   TRandom Random;
   uint64_t Bytes = 0, LargestHalf = 0;
   int Files = 0, Samples = 0, Stereo = 0;
   bool Ok = true;
+  const int PerVolume = Large ? 20 : FilesPerVolume;
 
   for (int Volume = 0; Volume < Volumes; ++Volume) {
     const std::filesystem::path VolumeDir = Dir / ("VOL" + std::to_string(Volume + 1));
     std::filesystem::create_directories(VolumeDir);
-    const std::string VolumeName = "  BENCH VOLUME " + std::to_string(Volume + 1);
-    Ok = bool(std::ofstream(VolumeDir / "F001", std::ios::binary) << BuildVolumeFile(VolumeName)) && Ok;
+    Ok = Put(VolumeDir / "F001", BuildVolumeFile("  BENCH VOLUME " + std::to_string(Volume + 1))) && Ok;
 
-    for (int Index = 1; Index <= FilesPerVolume;) {
-      TSynthSample S;
-      S.SampleRate = Rates[Random.Below(4)];
+    for (int Index = 1; Index <= PerVolume;) {
+      TSynthSample S = Tone("", 0, Rates[Random.Below(4)]);
       S.FolderName = Folders[Random.Below(6)];
-      // Most samples last 1 to 46 seconds at 16 bits; the first pair of
-      // every volume is a long note of 3 minutes a channel.
-      const bool Long = Index == 1;
-      const size_t Count = Long ? 180 * size_t(S.SampleRate)
-                                : S.SampleRate + Random.Below(45 * S.SampleRate);
-      const bool Pair = Long || (Random.Below(3) == 0 && Index < FilesPerVolume);
+      // The CD's samples last 1 to 46 seconds at 16 bits, and the first pair
+      // of every volume is a long note of 3 minutes a channel; the large
+      // samples are 1 to 15 MB.
+      const bool Long = !Large && Index == 1;
+      size_t Count = Long ? 180 * size_t(S.SampleRate)
+                          : S.SampleRate + Random.Below(45 * S.SampleRate);
+      if (Large) Count = (1u << 19) + Random.Below(7u << 20);
+      const bool Pair = Long || (Random.Below(3) == 0 && Index < PerVolume);
       if (Random.Below(2) == 0) {
         S.LoopFlag = 1;
         S.LoopStart = uint32_t(Count / 4);
@@ -89,13 +100,9 @@ int main(int argc, char** argv) {
       const double Frequency = 110.0 * std::pow(2.0, Random.Below(36) / 12.0);
       S.Samples = LongTone(Frequency, S.SampleRate, Count);
       const std::string Name = "TONE " + std::to_string(Volume + 1) + "-" + std::to_string(Index);
-      S.SampleName = Name;
-      if (Pair) {
-        S.SampleName = NameField(Name).substr(0, 14) + "-L";
-        ++Stereo;
-      }
+      S.SampleName = Pair ? NameField(Name).substr(0, 14) + "-L" : Name;
       std::string File = BuildSampleFile(S);
-      Ok = bool(std::ofstream(VolumeDir / FileName(Volume, Index), std::ios::binary) << File) && Ok;
+      Ok = Put(VolumeDir / FileName(Volume, Index), File) && Ok;
       Bytes += File.size();
       LargestHalf = std::max<uint64_t>(LargestHalf, 2 * S.Samples.size());
       ++Files;
@@ -103,10 +110,11 @@ int main(int argc, char** argv) {
       ++Index;
       if (Pair) {
         // The right half: the same length and name, a fifth above.
+        ++Stereo;
         S.SampleName = NameField(Name).substr(0, 14) + "-R";
         S.Samples = LongTone(Frequency * 1.5, S.SampleRate, Count);
         File = BuildSampleFile(S);
-        Ok = bool(std::ofstream(VolumeDir / FileName(Volume, Index), std::ios::binary) << File) && Ok;
+        Ok = Put(VolumeDir / FileName(Volume, Index), File) && Ok;
         Bytes += File.size();
         ++Files;
         ++Index;
@@ -114,10 +122,47 @@ int main(int argc, char** argv) {
     }
   }
   if (!Ok) {
-    std::fprintf(stderr, "tolvane_mkbench: cannot write the disc into %s\n", argv[1]);
+    std::fprintf(stderr, "tolvane_mkbench: cannot write the disc into %s\n", Dir.c_str());
     return 1;
   }
   std::printf("files %d\nsamples %d\nstereo %d\nbytes %llu\nlargest-half %llu\n", Files, Samples,
               Stereo, (unsigned long long)Bytes, (unsigned long long)LargestHalf);
   return 0;
+}
+
+// A sample file of Bytes data bytes of silence, stored sparse.
+bool PutSparse(const std::filesystem::path& Path, const std::string& Name, uint64_t Bytes) {
+  TSynthSample S = Tone(Name, 0);
+  S.ClaimedLength = int64_t(Bytes);
+  const std::string Header = BuildSampleFile(S);
+  if (!Put(Path, Header)) return false;
+  std::error_code Failed;
+  std::filesystem::resize_file(Path, Header.size() + Bytes, Failed);
+  return !Failed;
+}
+
+int WriteSparse(const std::filesystem::path& Dir, uint64_t Bytes) {
+  std::error_code Failed;
+  std::filesystem::create_directories(Dir / "mono", Failed);
+  std::filesystem::create_directories(Dir / "stereo", Failed);
+  // Each in a folder of its own, so that each can be measured alone.
+  const bool Ok = PutSparse(Dir / "mono" / "SMP_0001.001", "BIG MONO", Bytes) &&
+                  PutSparse(Dir / "stereo" / "F007", "BIG PAIR      -L", Bytes) &&
+                  PutSparse(Dir / "stereo" / "F008", "BIG PAIR      -R", Bytes);
+  if (!Ok) {
+    std::fprintf(stderr, "tolvane_mkbench: cannot write the sparse samples into %s\n", Dir.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "cd") == 0) return WriteDisc(argv[2], false);
+  if (argc == 3 && std::strcmp(argv[1], "large") == 0) return WriteDisc(argv[2], true);
+  if (argc == 4 && std::strcmp(argv[1], "sparse") == 0)
+    return WriteSparse(argv[2], std::strtoull(argv[3], nullptr, 10));
+  std::fprintf(stderr, "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES\n");
+  return 2;
 }

@@ -5,6 +5,28 @@ set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="$TOP/build"
 
+# run_step TEXT COMMAND...: prints TEXT as the step's one line and runs
+# COMMAND with its output kept aside; the output is shown only when the
+# step fails, and the script then stops.
+run_step() {
+  local text=$1 log
+  shift
+  echo "$text"
+  log=$(mktemp)
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "Failed: $text" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
+apt_install() {
+  apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+}
+
 # Installs the Debian packages given that are not installed yet: with
 # apt-get when running as root, otherwise prints the line to run and stops.
 need_packages() {
@@ -16,9 +38,7 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    run_step "Installing: ${missing[*]}" apt_install "${missing[@]}"
   else
     echo "tolvane needs these Debian packages. Install them with:" >&2
     echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
@@ -27,16 +47,24 @@ need_packages() {
 }
 
 # Packages the program itself needs to build.
-BUILD_PACKAGES=(g++ cmake make pkg-config libcdio-dev libiso9660-dev)
+BUILD_PACKAGES=(g++ cmake make)
 # Packages the test suite needs on top.
-TEST_PACKAGES=(libgtest-dev libsndfile1-dev genisoimage)
+TEST_PACKAGES=(pkg-config libgtest-dev libsndfile1-dev genisoimage xorriso)
 
 # configure_and_build ON|OFF [DIR [CMAKE OPTION...]]: configures a Release
 # build in DIR (build/ when not given) with the tests when ON and the
-# options given, then builds it.
+# options given, then builds it. TOLVANE_WERROR=ON in the environment makes
+# every warning an error (CI sets it).
 configure_and_build() {
   local tests=$1 dir=${2:-$BUILD}
   shift $(( $# < 2 ? $# : 2 ))
-  cmake -S "$TOP" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS="$tests" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  run_step "Building ${dir#"$TOP"/}" build_in "$dir" -DTOLVANE_TESTS="$tests" "$@"
+}
+
+build_in() {
+  local dir=$1
+  shift
+  cmake -S "$TOP" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+    -DTOLVANE_WERROR="${TOLVANE_WERROR:-OFF}" "$@" &&
+    cmake --build "$dir" -j "$(nproc)"
 }

@@ -58,11 +58,14 @@ windows_path() { local p="Z:$1"; echo "${p//\//\\}"; }
 "$BUILD/tolvane" "$FIXTURES/demo-disc" "$FIXTURES/wav-linux" -r >/dev/null </dev/null
 "$WINE64" "$WINBUILD/tolvane.exe" "$(windows_path "$FIXTURES/demo-disc")" \
   "$(windows_path "$FIXTURES/wav-windows-日本")" -r >"$FIXTURES/console.txt" </dev/null
+"$WINE64" "$WINBUILD/tolvane.exe" "$(windows_path "$FIXTURES/demo.iso")" \
+  "$(windows_path "$FIXTURES/wav-image")" -r >/dev/null </dev/null
 diff -r "$FIXTURES/wav-linux" "$FIXTURES/wav-windows-日本"
+diff -r "$FIXTURES/wav-linux" "$FIXTURES/wav-image"
 [ "$(find "$FIXTURES/wav-windows-日本" -name '*.wav' | wc -l)" -eq 4 ]
 # The console's lines end in CR LF.
 if grep -qv $'\r$' "$FIXTURES/console.txt"; then
   echo "tolvane.exe wrote a line without CR LF" >&2
   exit 1
 fi
-echo "The demo disc converts to the same WAV files on Windows as on Linux."
+echo "The demo disc converts to the same WAV files on Windows (folder and image) as on Linux."

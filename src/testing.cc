@@ -198,6 +198,15 @@ std::string DropRootRights() {
 
 #endif
 
+std::string LittleEndian(const std::vector<int16_t>& Samples) {
+  std::string Bytes;
+  for (int16_t V : Samples) {
+    Bytes += char(uint16_t(V) & 0xFF);
+    Bytes += char(uint16_t(V) >> 8);
+  }
+  return Bytes;
+}
+
 TCapturedRun& TCapturedRun::Program(const std::vector<std::string>& Args) {
   Status = RunProgram(State, Args);
   return *this;

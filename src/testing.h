@@ -3,6 +3,7 @@
 #ifndef TOLVANE_TESTING_H_
 #define TOLVANE_TESTING_H_
 
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -35,6 +36,9 @@ bool PathExists(const std::string& Path);
 // followed) as a path relative to it with "/" between levels, sorted.
 std::vector<std::string> ListFiles(const std::string& Dir);
 
+// The little-endian bytes of Samples, as the WAV data must hold them.
+std::string LittleEndian(const std::vector<int16_t>& Samples);
+
 #ifndef _WIN32
 // Runs Body in a forked child and returns the text it returned, with the
 // child's wait status in *Status. The child ends without running the
@@ -45,14 +49,16 @@ std::string InChild(const std::function<std::string()>& Body, int* Status);
 std::string DropRootRights();
 #endif
 
-// The program run with a console fed from Input and captured in Output.
+// The program run with a console fed from Input and captured in Output,
+// and standard error captured in Error.
 struct TCapturedRun {
   std::istringstream Input;
   std::ostringstream Output;
+  std::ostringstream Error;
   TRunState State{Output, Input};
   int Status = -1;
 
-  explicit TCapturedRun(const std::string& Answers = "") : Input(Answers) {}
+  explicit TCapturedRun(const std::string& Answers = "") : Input(Answers) { State.Err = &Error; }
   // Runs from banner to reminder.
   TCapturedRun& Program(const std::vector<std::string>& Args);
   std::string Text() const { return Output.str(); }

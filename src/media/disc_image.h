@@ -1,5 +1,5 @@
-// A CD image as the source media: an ISO-9660 image, a raw BIN of
-// 2352-byte sectors, or the CUE sheet of one.
+// A CD as the source media: an ISO-9660 image, a raw BIN, the CUE sheet
+// of one, or the drive itself (a block device).
 //
 // The disc is read where it lies: listings come from the directory records
 // in the image, and a file's bytes are read from the image at the file's
@@ -23,12 +23,22 @@
 // Joliet tree, otherwise the primary names without their ";1" version and
 // without a trailing ".", in the case they are stored in. Entries come in
 // the order of the directory records, which the disc keeps sorted. An entry
-// with the hidden (existence) flag is listed as Hidden.
+// with the hidden (existence) flag is listed as Hidden, and so is a name
+// beginning with "." where the system hides such names in a folder.
+//
+// Where the primary tree carries Rock Ridge, directories that the
+// mastering tool moved out of a tree too deep for ISO-9660 are listed
+// where they were, and the folder they were moved into is hidden when it
+// holds nothing else.
+//
+// An image shorter than its volume is read as far as it goes: a file that
+// the end of the image cuts has the size of the bytes that are there, and
+// one that lies wholly beyond the end cannot be opened.
 class TDiscImageMedia : public TSourceMedia {
  public:
-  // Opens the image that the regular file Source is, or that it names when
-  // it is a CUE sheet. Returns null, with the reason in *Error, when the
-  // file is no disc image or cannot be read at all.
+  // Opens the image that the regular file or block device Source is, or
+  // that it names when it is a CUE sheet. Returns null, with the reason in
+  // *Error, when the file is no disc image or cannot be read at all.
   static std::unique_ptr<TDiscImageMedia> Open(const std::string& Source, std::string* Error);
   ~TDiscImageMedia() override;
 
@@ -37,6 +47,12 @@ class TDiscImageMedia : public TSourceMedia {
   std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, TShare Share,
                                         std::string* Error) override;
   bool LookupFile(const std::string& Path, TDirEntry* Entry) override;
+  // A drive is Optical, an image file Disk.
+  TSourceKind Kind() const override;
+  // "the image is cut short: ..." when the image holds less than the
+  // volume its descriptor declares; never for a drive, whose size says
+  // nothing about the disc in it.
+  std::string Warning() const override;
 
  private:
   struct TDisc;  // the open image and what has been read of its tree

@@ -1,94 +1,51 @@
 #include "media/disc_image.h"
 
-#include <cdio/sector.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 
+#include "media/disc_testing.h"
 #include "sample/synth.h"
 #include "testing.h"
 
 namespace {
 
 constexpr size_t SectorSize = 2048;
-constexpr size_t RawSectorSize = CDIO_CD_FRAMESIZE_RAW;
-
-// Runs a tool of the system with its arguments, its output dropped; true
-// when it exits with status 0.
-bool RunTool(const std::vector<std::string>& Args) {
-  std::vector<char*> Argv;
-  for (const std::string& Arg : Args) Argv.push_back(const_cast<char*>(Arg.c_str()));
-  Argv.push_back(nullptr);
-  const pid_t Child = fork();
-  if (Child < 0) return false;
-  if (Child == 0) {
-    const int Null = open("/dev/null", O_WRONLY);
-    dup2(Null, STDOUT_FILENO);
-    dup2(Null, STDERR_FILENO);
-    execvp(Argv[0], Argv.data());
-    _exit(127);
-  }
-  int Status = 0;
-  while (waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-// Masters the folder Tree into an ISO-9660 image with genisoimage: level 1
-// names (8.3, upper case, with ";1" versions) unless Options say otherwise.
-bool MakeIso(const std::string& Tree, const std::string& Image,
-             const std::vector<std::string>& Options = {}) {
-  std::vector<std::string> Args = {"genisoimage", "-quiet",         "-iso-level",
-                                   "1",           "-input-charset", "utf-8"};
-  Args.insert(Args.end(), Options.begin(), Options.end());
-  Args.insert(Args.end(), {"-o", Image, Tree});
-  return RunTool(Args);
-}
-
-// A raw BIN of the sectors of Iso. Each 2048-byte sector becomes a
-// 2352-byte raw sector: the sync pattern, a header with the sector's
-// address (minutes, seconds and frames in BCD, counted from the start of
-// the two-second pregap) and its mode, in mode 2 the subheader of a form 1
-// data sector, then the user data. EDC and ECC stay zero: nothing reads
-// them. With Pregap, the two seconds of pregap come first as empty sectors.
-std::string WrapAsBin(const std::string& Iso, int Mode, bool Pregap = false) {
-  std::string Bin(Pregap ? CDIO_PREGAP_SECTORS * RawSectorSize : 0, '\0');
-  for (size_t Sector = 0; Sector * SectorSize < Iso.size(); ++Sector) {
-    std::string Raw(RawSectorSize, '\0');
-    std::copy(CDIO_SECTOR_SYNC_HEADER, CDIO_SECTOR_SYNC_HEADER + CDIO_CD_SYNC_SIZE, Raw.begin());
-    msf_t Address;
-    cdio_lsn_to_msf(lsn_t(Sector), &Address);
-    Raw[12] = char(Address.m);
-    Raw[13] = char(Address.s);
-    Raw[14] = char(Address.f);
-    Raw[15] = char(Mode);
-    size_t Data = 16;
-    if (Mode == 2) {
-      const char SubHeader[] = {0, 0, 8, 0, 0, 0, 8, 0};  // data, form 1
-      Raw.replace(16, sizeof SubHeader, SubHeader, sizeof SubHeader);
-      Data = 24;
-    }
-    const std::string User = Iso.substr(Sector * SectorSize, SectorSize);
-    Raw.replace(Data, User.size(), User);
-    Bin += Raw;
-  }
-  return Bin;
-}
+constexpr size_t RawSectorSize = 2352;
 
 // The ways a disc comes as a file: each writes the image files for the
 // ISO image at Iso into Scratch and returns the path to give as source.
+// Which tool masters the ISO image from the folder, and how.
+enum class TMaster {
+  Plain,          // genisoimage, level 1 names
+  Joliet,         // genisoimage -J
+  RockRidge,      // genisoimage -R
+  XorrisoJoliet,  // xorriso -as mkisofs -J
+  XorrisoNative,  // xorriso's own commands, Joliet on (Rock Ridge is its default)
+};
+
+bool Master(TMaster How, const std::string& Tree, const std::string& Iso) {
+  switch (How) {
+    case TMaster::Plain: return MakeIso(Tree, Iso);
+    case TMaster::Joliet: return MakeIso(Tree, Iso, {"-J"});
+    case TMaster::RockRidge: return MakeIso(Tree, Iso, {"-R"});
+    case TMaster::XorrisoJoliet: return MakeXorrisoIso(Tree, Iso, {"-J"});
+    case TMaster::XorrisoNative: return MakeXorrisoIso(Tree, Iso, {"-joliet", "on"}, true);
+  }
+  return false;
+}
+
 struct TLayout {
   const char* Label;
-  bool Joliet;  // mastered with a Joliet tree
+  TMaster How;
   std::string (*Build)(const TScratchDir& Scratch, const std::string& Iso);
 };
 
@@ -98,51 +55,52 @@ std::string Sheet(const TScratchDir& Scratch, const std::string& Text) {
 }
 
 const TLayout Layouts[] = {
-    {"ISO image", false, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
-    {"Joliet ISO image", true, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
-    {"MODE1 BIN with a CUE sheet of another name", false,
+    {"ISO image", TMaster::Plain, [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"Joliet ISO image", TMaster::Joliet,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"MODE1 BIN with a CUE sheet of another name", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        // The sheet is disc.cue but its BIN is not disc.bin.
-       WriteFile(Scratch / "Disc Image.bin", WrapAsBin(ReadFile(Iso), 1));
+       WriteFile(Scratch / "Disc Image.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
                     "FILE \"Disc Image.bin\" BINARY\n"
                     "  TRACK 01 MODE1/2352\n"
                     "    INDEX 01 00:00:00\n");
      }},
-    {"MODE2 BIN with a CUE sheet", false,
+    {"MODE2 BIN with a CUE sheet", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 2));
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1));
        return Sheet(Scratch,
                     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
      }},
-    {"MODE1 BIN alone", false,
+    {"MODE1 BIN alone", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "alone.bin", WrapAsBin(ReadFile(Iso), 1));
+       WriteFile(Scratch / "alone.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Scratch / "alone.bin";
      }},
-    {"MODE2 BIN alone with its pregap", false,
+    {"MODE2 BIN alone with its pregap", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "alone.img", WrapAsBin(ReadFile(Iso), 2, true));
+       WriteFile(Scratch / "alone.img", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1, true));
        return Scratch / "alone.img";
      }},
-    {"CUE sheet with the pregap in the BIN", false,
+    {"CUE sheet with the pregap in the BIN", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "disc.bin", WrapAsBin(ReadFile(Iso), 1, true));
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1, true));
        return Sheet(Scratch,
                     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
      }},
-    {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", false,
+    {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "bins/disc.raw", WrapAsBin(ReadFile(Iso), 1));
+       WriteFile(Scratch / "bins/disc.raw", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
                     "\xEF\xBB\xBF"
                     "file bins/disc.raw binary\r\n"
                     "  track 1 mode1/2352\r\n    index 1 00:00:00\r\n");
      }},
-    {"CUE sheet of a mixed-mode disc: the data track, then audio", false,
+    {"CUE sheet of a mixed-mode disc: the data track, then audio", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       const std::string Data = WrapAsBin(ReadFile(Iso), 1);
+       const std::string Data = WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1);
        WriteFile(Scratch / "mixed.bin", Data + std::string(RawSectorSize * 300, '\x55'));
        const size_t AudioStart = Data.size() / RawSectorSize;
        char Index[32];
@@ -153,11 +111,41 @@ const TLayout Layouts[] = {
                     "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
                         std::string(Index) + "\n");
      }},
-    {"CUE sheet with a MODE1/2048 track", false,
+    {"CUE sheet with a MODE1/2048 track", TMaster::Plain,
      [](const TScratchDir& Scratch, const std::string& Iso) {
        WriteFile(Scratch / "cooked.bin", ReadFile(Iso));
        return Sheet(Scratch,
                     "FILE \"cooked.bin\" BINARY\n  TRACK 01 MODE1/2048\n"
+                    "    INDEX 01 00:00:00\n");
+     }},
+    {"Rock Ridge image", TMaster::RockRidge,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"Joliet image by xorriso", TMaster::XorrisoJoliet,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"image by xorriso's own commands", TMaster::XorrisoNative,
+     [](const TScratchDir&, const std::string& Iso) { return Iso; }},
+    {"MODE2/2336 BIN with a CUE sheet", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Headerless));
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n");
+     }},
+    {"BIN with subchannel and a CUE sheet for 2352-byte sectors", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1Subchannel));
+       return Sheet(Scratch,
+                    "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+     }},
+    {"MODE2 BIN with subchannel alone", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "alone.img", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1Subchannel));
+       return Scratch / "alone.img";
+     }},
+    {"CUE sheet naming its BIN by a Windows path, in another case", TMaster::Plain,
+     [](const TScratchDir& Scratch, const std::string& Iso) {
+       WriteFile(Scratch / "Disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
+       return Sheet(Scratch,
+                    "FILE \"C:\\Rips\\DISC.BIN\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 01 00:00:00\n");
      }},
 };
@@ -165,8 +153,7 @@ const TLayout Layouts[] = {
 // Masters Tree and lays it out as Layout in Scratch; returns the source.
 std::string MakeImage(const TScratchDir& Scratch, const std::string& Tree, const TLayout& Layout) {
   const std::string Iso = Scratch / "master.iso";
-  EXPECT_TRUE(MakeIso(Tree, Iso,
-                      Layout.Joliet ? std::vector<std::string>{"-J"} : std::vector<std::string>{}));
+  EXPECT_TRUE(Master(Layout.How, Tree, Iso));
   return Layout.Build(Scratch, Iso);
 }
 
@@ -290,36 +277,122 @@ uint16_t WavChannels(const std::string& Wav) {
   return Wav.size() < 24 ? 0 : uint16_t(uint8_t(Wav[22]) | uint8_t(Wav[23]) << 8);
 }
 
-// The same tree read as a folder and as an image gives the same files and
-// the same console text but for the "...entering " lines, which show the
-// image's path followed by the same names.
+// A tree converted from its folder: what every image of it must give.
+struct TFolderRun {
+  std::string Tree, Target;
+  std::vector<std::string> Files;
+  std::vector<std::string> Entering, Others;
+};
+
+TFolderRun ConvertFolder(const std::string& Tree, const std::string& Target) {
+  TFolderRun Run{Tree, Target, {}, {}, {}};
+  const TConversion Folder = Convert(Tree, Target);
+  Run.Files = ListFiles(Target);
+  SplitEntering(Folder.Text, &Run.Entering, &Run.Others);
+  return Run;
+}
+
+// Converts Source, an image of the folder's tree, into Target: the same
+// files with the same bytes, and the same console text but for the
+// "...entering " lines, which show the image's path followed by the same
+// names.
+void ExpectLikeTheFolder(const TFolderRun& Folder, const std::string& Source,
+                         const std::string& Target) {
+  const TConversion Image = Convert(Source, Target);
+  ASSERT_EQ(ListFiles(Target), Folder.Files) << Image.Text;
+  for (const std::string& File : Folder.Files)
+    EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Folder.Target + "/" + File)))
+        << File;
+  std::vector<std::string> Entering, Others;
+  SplitEntering(Image.Text, &Entering, &Others);
+  EXPECT_EQ(Others, Folder.Others);
+  ASSERT_EQ(Entering.size(), Folder.Entering.size()) << Image.Text;
+  for (size_t I = 0; I < Entering.size(); ++I)
+    EXPECT_EQ(Entering[I], "...entering " + Source +
+                               Folder.Entering[I].substr(std::string("...entering ").size() +
+                                                         Folder.Tree.size()));
+}
+
+// The same tree read as a folder and as an image, in every layout an image
+// comes in, gives the same files and the same console text.
 TEST(DiscImageTest, ConvertsLikeTheFolder) {
   TScratchDir Fixture;
   WriteFixtureDisc(Fixture / "disc");
-  const TConversion Folder = Convert(Fixture / "disc", Fixture / "from-folder");
-  const std::vector<std::string> Expected = ListFiles(Fixture / "from-folder");
-  ASSERT_GE(Expected.size(), 5u) << Folder.Text;
-  std::vector<std::string> FolderEntering, FolderOthers;
-  SplitEntering(Folder.Text, &FolderEntering, &FolderOthers);
-
+  const TFolderRun Folder = ConvertFolder(Fixture / "disc", Fixture / "from-folder");
+  ASSERT_GE(Folder.Files.size(), 5u);
   for (const TLayout& Layout : Layouts) {
     SCOPED_TRACE(Layout.Label);
     TScratchDir Scratch;
-    const std::string Source = MakeImage(Scratch, Fixture / "disc", Layout);
-    const TConversion Image = Convert(Source, Scratch / "from-image");
+    ExpectLikeTheFolder(Folder, MakeImage(Scratch, Fixture / "disc", Layout),
+                        Scratch / "from-image");
+  }
+}
 
-    ASSERT_EQ(ListFiles(Scratch / "from-image"), Expected) << Image.Text;
-    for (const std::string& File : Expected)
-      EXPECT_EQ(ReadFile(Scratch / "from-image/" + File), ReadFile(Fixture / "from-folder/" + File))
-          << File;
-    std::vector<std::string> Entering, Others;
-    SplitEntering(Image.Text, &Entering, &Others);
-    EXPECT_EQ(Others, FolderOthers);
-    ASSERT_EQ(Entering.size(), FolderEntering.size());
-    for (size_t I = 0; I < Entering.size(); ++I)
-      EXPECT_EQ(Entering[I], "...entering " + Source +
-                                 FolderEntering[I].substr(std::string("...entering ").size() +
-                                                          (Fixture / "disc").size()));
+// A tree deeper than ISO-9660's eight levels, with volume files that show
+// where each sample lands, and names beginning with "." that a folder
+// hides. genisoimage -R moves the deepest directories into a relocation
+// folder and leaves links where they were; xorriso keeps them in place or,
+// asked to, moves them into the root or a folder of its own. Joliet and
+// level 4 names keep the "." of hidden names. Every image converts as the
+// folder does.
+TEST(DiscImageTest, ToolsAndTheirOptionsGiveTheFoldersTree) {
+  TScratchDir Fixture;
+  const std::string Deep = "A/D2/D3/D4/D5/D6/D7/D8";
+  WriteFile(Fixture / "deep/A/F001", BuildVolumeFile("STRINGS"));
+  WriteFile(Fixture / ("deep/" + Deep + "/SMP_0001.001"), Sample("EIGHT DOWN", "", 1200, 220));
+  WriteFile(Fixture / ("deep/" + Deep + "/D9/D10/SMP_0002.001"), Sample("TEN DOWN", "", 1300));
+  WriteFile(Fixture / ("deep/" + Deep + "/D9/E9/SMP_0003.001"), Sample("ALSO TEN", "", 1400));
+  WriteFile(Fixture / "deep/B/F001", BuildVolumeFile("BRASS"));
+  WriteFile(Fixture / "deep/B/SMP_0004.001", Sample("HORN", "", 1500));
+  WriteFile(Fixture / "dots/SMP_0001.001", Sample("SHOWN", "", 1200));
+  WriteFile(Fixture / "dots/.HIDDEN.SMP", Sample("NOT SHOWN", "", 1200));
+  WriteFile(Fixture / "dots/.DIR/F001", BuildVolumeFile("SECRET"));
+  WriteFile(Fixture / "dots/.DIR/SMP_0002.001", Sample("NOR THIS", "", 1200));
+  WriteFile(Fixture / "dots/VOL1/SMP_0003.001", Sample("AND THIS", "", 1200));
+
+  struct TCase {
+    const char* Label;
+    const char* Tree;
+    std::function<bool(const std::string& Tree, const std::string& Iso)> Master;
+  };
+  const TCase Cases[] = {
+      {"genisoimage -R, deep directories relocated", "deep",
+       [](const std::string& T, const std::string& I) { return MakeIso(T, I, {"-R"}); }},
+      {"genisoimage -R -J", "deep",
+       [](const std::string& T, const std::string& I) { return MakeIso(T, I, {"-R", "-J"}); }},
+      {"xorriso -as mkisofs -R", "deep",
+       [](const std::string& T, const std::string& I) { return MakeXorrisoIso(T, I, {"-R"}); }},
+      {"xorriso relocating into the root", "deep",
+       [](const std::string& T, const std::string& I) {
+         return MakeXorrisoIso(T, I, {"-compliance", "deep_paths_off"}, true);
+       }},
+      {"xorriso relocating into a folder", "deep",
+       [](const std::string& T, const std::string& I) {
+         return MakeXorrisoIso(T, I, {"-compliance", "deep_paths_off", "-rr_reloc_dir", "moved"},
+                               true);
+       }},
+      {"genisoimage -J", "dots",
+       [](const std::string& T, const std::string& I) { return MakeIso(T, I, {"-J"}); }},
+      {"genisoimage, level 4", "dots",
+       [](const std::string& T, const std::string& I) {
+         // Level 4 names are taken as they are, not through iconv.
+         return MakeIso(T, I, {"-iso-level", "4", "-input-charset", "iso8859-1"});
+       }},
+      {"xorriso -as mkisofs -J", "dots",
+       [](const std::string& T, const std::string& I) { return MakeXorrisoIso(T, I, {"-J"}); }},
+  };
+  std::map<std::string, TFolderRun> Folders;
+  for (const char* Tree : {"deep", "dots"})
+    Folders[Tree] = ConvertFolder(Fixture / Tree, Fixture / (std::string(Tree) + ".wav"));
+  ASSERT_EQ(Folders["deep"].Files,
+            (std::vector<std::string>{"BRASS/HORN.wav", "STRINGS/ALSO TEN.wav",
+                                      "STRINGS/EIGHT DOWN.wav", "STRINGS/TEN DOWN.wav"}));
+  ASSERT_EQ(Folders["dots"].Files, (std::vector<std::string>{"AND THIS.wav", "SHOWN.wav"}));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    ASSERT_TRUE(Case.Master(Fixture / Case.Tree, Scratch / "disc.iso"));
+    ExpectLikeTheFolder(Folders[Case.Tree], Scratch / "disc.iso", Scratch / "wav");
   }
 }
 
@@ -332,6 +405,7 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
     std::vector<std::string> Files;  // written into the tree
     std::vector<std::string> Options;
     std::vector<std::string> Root;  // the root's listing
+    bool Xorriso = false;           // mastered by xorriso -as mkisofs, not genisoimage
   };
   const TCase Cases[] = {
       {"level 1", {"F001", "SMP_0012.009", "VOL1/F002"}, {}, {"F001", "SMP_0012.009", "VOL1"}},
@@ -344,12 +418,18 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
        {"Piano Samples/Grand C3.smp", "Flügel", "SMP_0012.009"},
        {"-J"},
        {"Flügel", "Piano Samples", "SMP_0012.009"}},
+      {"Joliet by xorriso",
+       {"Piano Samples/Grand C3.smp", "Deep/Er/Still/F001", "Flügel"},
+       {"-J"},
+       {"Deep", "Flügel", "Piano Samples"},
+       true},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
     for (const std::string& File : Case.Files) WriteFile(Scratch / "tree/" + File, File);
-    ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso", Case.Options));
+    ASSERT_TRUE(Case.Xorriso ? MakeXorrisoIso(Scratch / "tree", Scratch / "disc.iso", Case.Options)
+                             : MakeIso(Scratch / "tree", Scratch / "disc.iso", Case.Options));
     std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
     ASSERT_TRUE(Media);
     const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
@@ -527,7 +607,9 @@ TEST(DiscImageTest, StereoPairInsideTheImage) {
 TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
   TScratchDir Scratch;
   const TConversion Missing = Convert(Scratch / "none.iso", Scratch / "out");
-  const std::string EnteringLine = "...entering " + Scratch / "none.iso" + "\n";
+  const std::string EnteringLine = "...entering " + Scratch / "none.iso" + "\n" +
+                                   "ERROR reading directory: " + Scratch / "none.iso" +
+                                   ": No such file or directory\n";
   const size_t Entering = Missing.Text.find(EnteringLine);
   ASSERT_NE(Entering, std::string::npos) << Missing.Text;
   ASSERT_NE(Missing.Text.find(" Total files viewed : 0         Directories: 0 "),
@@ -561,7 +643,10 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
        Scratch / ".: " + std::strerror(EISDIR)},
       {"CUE sheet of audio only",
        "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
-       "The CUE sheet has no MODE1 or MODE2 data track"},
+       "the CUE sheet has no data track"},
+      {"CUE sheet of CD-i",
+       "FILE \"disc.bin\" BINARY\n  TRACK 01 CDI/2352\n    INDEX 01 00:00:00\n",
+       "the CUE sheet's data track is CDI/2352, which tolvane cannot read"},
       {"CUE sheet whose BIN is no disc",
        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
        Scratch / "disc.bin: No ISO-9660 volume in its data track"},
@@ -574,7 +659,7 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
          Image[16 * SectorSize] = 2;
          return Image;
        }(),
-       "No ISO-9660 primary volume descriptor at sector 16"},
+       "No ISO-9660 primary volume descriptor"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
@@ -615,38 +700,90 @@ TEST(DiscImageTest, TruncatedImageGivesReadError) {
   const size_t DataStart = FileStart + 512;
   const size_t Cut = DataStart + 5000;  // inside a sector
   const size_t SectorCut = Cut / SectorSize * SectorSize;
-  const std::string Bin = WrapAsBin(Iso, 1);
+  const std::string Bin = WrapAsRaw(Iso, TRawFormat::Mode1);
   struct TCase {
     const char* Label;
     std::string Image;
-    size_t Available;  // data bytes left in the image
+    size_t Held;  // bytes of user data left in the image
   };
   const TCase Cases[] = {
-      {"ISO image", Iso.substr(0, Cut), Cut - DataStart},
+      {"ISO image", Iso.substr(0, Cut), Cut},
       {"BIN cut between sectors", Bin.substr(0, SectorCut / SectorSize * RawSectorSize),
-       SectorCut - DataStart},
+       SectorCut},
       {"BIN cut inside a sector",
-       Bin.substr(0, Cut / SectorSize * RawSectorSize + 16 + Cut % SectorSize), Cut - DataStart},
+       Bin.substr(0, Cut / SectorSize * RawSectorSize + 16 + Cut % SectorSize), Cut},
       {"BIN cut inside a sector's header", Bin.substr(0, Cut / SectorSize * RawSectorSize + 10),
-       SectorCut - DataStart},
+       SectorCut},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
     WriteFile(Scratch / "cut.img", Case.Image);
     const TConversion Run = Convert(Scratch / "cut.img", Scratch / "out");
-    EXPECT_NE(Run.Text.find("read error at: " + std::to_string(Case.Available) + "\n-> LONG TONE "),
+    EXPECT_NE(Run.Text.find("...entering " + Scratch / "cut.img\nERROR reading disc: " +
+                            Scratch / "cut.img: the image is cut short: it holds " +
+                            std::to_string(Case.Held) + " of the " + std::to_string(Iso.size()) +
+                            " bytes of its volume\n"),
+              std::string::npos)
+        << Run.Text;
+    EXPECT_NE(Run.Text.find("read error at: " + std::to_string(Case.Held - DataStart) +
+                            "\n-> LONG TONE "),
               std::string::npos)
         << Run.Text;
     EXPECT_NE(Run.Text.find("Written files : 1 "), std::string::npos) << Run.Text;
   }
 }
 
+// An image cut short inside the third of six samples, as an interrupted
+// copy leaves it: the line that says so, two samples converted, the third
+// converted as far as it goes, and a line for each of the other three,
+// whose data lie beyond the end.
+TEST(DiscImageTest, SixSamplesCutInsideTheThird) {
+  TScratchDir Scratch;
+  for (int I = 1; I <= 6; ++I)
+    WriteFile(Scratch / ("tree/SMP_000" + std::to_string(I) + ".001"),
+              Sample("TONE " + std::to_string(I), "", 3000, 110.0 * I));
+  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "whole.iso"));
+  const std::string Iso = ReadFile(Scratch / "whole.iso");
+  std::vector<size_t> Starts;
+  for (size_t At = Iso.find("FSFSDEV3SPLXSMPL"); At != std::string::npos;
+       At = Iso.find("FSFSDEV3SPLXSMPL", At + 1))
+    Starts.push_back(At);
+  ASSERT_EQ(Starts.size(), 6u);
+  ASSERT_TRUE(std::is_sorted(Starts.begin(), Starts.end()));
+  const size_t Cut = Starts[2] + 512 + 1001;
+  WriteFile(Scratch / "cut.iso", Iso.substr(0, Cut));
+
+  const std::string Source = Scratch / "cut.iso";
+  const TConversion Run = Convert(Source, Scratch / "out");
+  const std::string Expected =
+      "...entering " + Source + "\n" +
+      "ERROR reading disc: " + Source + ": the image is cut short: it holds " +
+      std::to_string(Cut) + " of the " + std::to_string(Iso.size()) + " bytes of its volume\n" +
+      "-> TONE 1           Size: 6000        44100 Hz Mono...DONE\n"
+      "-> TONE 2           Size: 6000        44100 Hz Mono...DONE\n"
+      "read error at: 1001\n"
+      "-> TONE 3           Size: 1001        44100 Hz Mono...DONE\n"
+      "Cannot open file \"" + Source + "/SMP_0004.001\". The file lies beyond the end of the image\n"
+      "Cannot open file \"" + Source + "/SMP_0005.001\". The file lies beyond the end of the image\n"
+      "Cannot open file \"" + Source + "/SMP_0006.001\". The file lies beyond the end of the image\n"
+      "--------------------------------------------------------------------------\n"
+      " Total files viewed : 6         Directories: 0       Error files : 0       \n"
+      "      Written files : 3         KBytes : 10         Stereo files : 0       \n";
+  const size_t Start = Run.Text.find("...entering ");
+  ASSERT_NE(Start, std::string::npos) << Run.Text;
+  EXPECT_EQ(Run.Text.substr(Start, Expected.size()), Expected);
+  EXPECT_EQ(ListFiles(Scratch / "out"),
+            (std::vector<std::string>{"TONE 1.wav", "TONE 2.wav", "TONE 3.wav"}));
+}
+
 // Directory records that point where no subdirectory of theirs lies are
 // listed as Other and never entered: back at the directory itself or one
-// above it (an endless walk), at a directory already listed (the same
-// directory walked again and again), or at a directory that names another
-// parent. Records of associated files are Other too.
+// above it (an endless walk), at a directory already entered from another
+// record (the same directory walked again and again), or under a name the
+// listing already gave a directory. What a directory's ".." record says
+// plays no part: tools disagree about it. Records of associated files are
+// Other too.
 TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
   TScratchDir Fixture;
   WriteFile(Fixture / "tree/VOL1/SMP_0001.001", Sample("ONE", "", 1000));
@@ -671,9 +808,14 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
     const char* Label;
     std::function<void(std::string*)> Patch;
     std::string Dir;   // where the damaged record is listed, below the source
-    std::string Name;  // its name there
+    std::string Name;  // its name there (the last entry of that name)
     size_t Entered;    // directories the walk enters, the source included
+    TEntryKind Kind = TEntryKind::Other;
   };
+  // The ".." record of SUB: the second record of its first block.
+  const size_t SubParent = RecordExtent(Iso, Sub) * SectorSize + 34;
+  ASSERT_EQ(Iso[SubParent + 32], 1);
+  ASSERT_EQ(Iso[SubParent + 33], 1);
   const TCase Cases[] = {
       {"SUB points at its own directory", Redirect(Sub, Vol1), "/VOL1", "SUB", 3},
       {"SUB points at the root",
@@ -691,6 +833,14 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
       {"SUB points at VOL2, whose parent is the root", Redirect(Sub, Vol2), "/VOL1", "SUB", 3},
       {"a file is flagged associated", [&](std::string* Image) { (*Image)[Sample1 + 25] = 4; },
        "/VOL1", "SMP_0001.001", 4},
+      {"VOL2 renamed VOL1, a second directory of that name",
+       [&](std::string* Image) { (*Image)[Vol2 + 33 + 3] = '1'; }, "", "VOL1", 3},
+      {"SUB's \"..\" points at SUB itself, as xorriso's Joliet trees have it",
+       [&](std::string* Image) { SetRecordExtent(Image, SubParent, RecordExtent(Iso, Sub)); },
+       "/VOL1", "SUB", 4, TEntryKind::Directory},
+      {"SUB's \"..\" points at the root",
+       [&](std::string* Image) { SetRecordExtent(Image, SubParent, RootExtent(Iso)); }, "/VOL1",
+       "SUB", 4, TEntryKind::Directory},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
@@ -702,9 +852,10 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
     std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
     ASSERT_TRUE(Media);
     const std::vector<TDirEntry> Listing = List(*Media, Source + Case.Dir);
-    const TDirEntry* Entry = FindListed(Listing, Case.Name);
-    ASSERT_TRUE(Entry);
-    EXPECT_EQ(Entry->Kind, TEntryKind::Other);
+    auto Entry = std::find_if(Listing.rbegin(), Listing.rend(),
+                              [&Case](const TDirEntry& E) { return E.Name == Case.Name; });
+    ASSERT_NE(Entry, Listing.rend());
+    EXPECT_EQ(Entry->Kind, Case.Kind);
     const std::vector<TDirEntry> Root = List(*Media, Source);
     const TDirEntry* Vol1Entry = FindListed(Root, "VOL1");
     ASSERT_TRUE(Vol1Entry);
@@ -719,36 +870,140 @@ TEST(DiscImageTest, DamagedDirectoryRecordsAreNotEntered) {
 }
 
 // A file recorded in several extents under one name (the records but the
-// last flagged multi-extent) reads as one file of all its extents.
-TEST(DiscImageTest, MultiExtentFileReadsAsOne) {
-  TScratchDir Scratch;
+// last flagged multi-extent) reads as one file of all its extents. Its
+// extents must lie inside the volume and may not overlap one another, or a
+// small image could give a file of any size; otherwise it is no file.
+// Different files may share extents, as deduplicating tools make them.
+TEST(DiscImageTest, MultiExtentFiles) {
+  TScratchDir Fixture;
   const std::string PartA = RandomBytes(4096, 11), PartB = RandomBytes(3000, 12);
-  WriteFile(Scratch / "tree/PARTA.BIN", PartA);
-  WriteFile(Scratch / "tree/PARTB.BIN", PartB);
-  WriteFile(Scratch / "tree/PARTC.BIN", "after");
-  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "master.iso"));
-  std::string Image = ReadFile(Scratch / "master.iso");
-  const std::vector<size_t> First = FindRecords(Image, "PARTA.BIN;1");
-  const std::vector<size_t> Second = FindRecords(Image, "PARTB.BIN;1");
+  WriteFile(Fixture / "tree/PARTA.BIN", PartA);
+  WriteFile(Fixture / "tree/PARTB.BIN", PartB);
+  WriteFile(Fixture / "tree/PARTC.BIN", "after");
+  ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "master.iso"));
+  const std::string Master = ReadFile(Fixture / "master.iso");
+  const std::vector<size_t> First = FindRecords(Master, "PARTA.BIN;1");
+  const std::vector<size_t> Second = FindRecords(Master, "PARTB.BIN;1");
+  const std::vector<size_t> Third = FindRecords(Master, "PARTC.BIN;1");
   ASSERT_EQ(First.size(), 1u);
   ASSERT_EQ(Second.size(), 1u);
-  Image[First[0] + 25] = char(0x80);
-  Image[Second[0] + 33 + 4] = 'A';
-  WriteFile(Scratch / "disc.iso", Image);
+  ASSERT_EQ(Third.size(), 1u);
+  const uint32_t BlockA = RecordExtent(Master, First[0]);
+  const uint32_t VolumeBlocks = uint32_t(Master.size() / SectorSize);
+  // PARTB's record becomes the second extent of PARTA.
+  std::string Joined = Master;
+  Joined[First[0] + 25] = char(0x80);
+  Joined[Second[0] + 33 + 4] = 'A';
+  auto Patched = [&Joined](size_t Record, uint32_t Block, uint32_t Length = 0) {
+    std::string Image = Joined;
+    SetRecordExtent(&Image, Record, Block);
+    if (Length != 0)
+      for (int I = 0; I < 4; ++I) {
+        Image[Record + 10 + I] = char(Length >> (8 * I));
+        Image[Record + 17 - I] = char(Length >> (8 * I));
+      }
+    return Image;
+  };
 
-  std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
-  ASSERT_TRUE(Media);
-  const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
-  ASSERT_EQ(Names(Root), (std::vector<std::string>{"PARTA.BIN", "PARTC.BIN"}));
-  EXPECT_EQ(Root[0].Size, PartA.size() + PartB.size());
-  std::string Error;
-  std::unique_ptr<TSourceFile> File = Media->OpenFile(Scratch / "disc.iso/PARTA.BIN", TShare::Read, &Error);
-  ASSERT_TRUE(File) << Error;
-  std::string Bytes(8000, '\0');
-  ASSERT_EQ(File->ReadAt(0, Bytes.data(), Bytes.size()), PartA.size() + PartB.size());
-  EXPECT_EQ(Bytes.substr(0, PartA.size() + PartB.size()), PartA + PartB);
-  ASSERT_EQ(File->ReadAt(4000, Bytes.data(), 200), 200u);
-  EXPECT_EQ(Bytes.substr(0, 200), (PartA + PartB).substr(4000, 200));
+  struct TCase {
+    const char* Label;
+    std::string Image;
+    bool IsFile;            // PARTA.BIN
+    std::string Content;    // its bytes, when it is a file
+    std::string ContentC;   // PARTC.BIN's bytes
+  };
+  const TCase Cases[] = {
+      {"two extents", Joined, true, PartA + PartB, "after"},
+      {"the second extent inside the first", Patched(Second[0], BlockA + 1), false, "", "after"},
+      {"the same extent twice", Patched(Second[0], BlockA, 4096), false, "", "after"},
+      {"an extent beyond the volume", Patched(Second[0], VolumeBlocks), false, "", "after"},
+      {"an extent running past the volume's end", Patched(Second[0], VolumeBlocks - 1), false, "",
+       "after"},
+      {"another file sharing the first extent", Patched(Third[0], BlockA), true, PartA + PartB,
+       PartA.substr(0, 5)},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    WriteFile(Scratch / "disc.iso", Case.Image);
+    std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
+    ASSERT_TRUE(Media);
+    const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
+    ASSERT_EQ(Names(Root), (std::vector<std::string>{"PARTA.BIN", "PARTC.BIN"}));
+    EXPECT_EQ(Root[0].Kind, Case.IsFile ? TEntryKind::File : TEntryKind::Other);
+    EXPECT_EQ(Root[0].Size, Case.Content.size());
+    std::string Error;
+    std::unique_ptr<TSourceFile> File =
+        Media->OpenFile(Scratch / "disc.iso/PARTA.BIN", TShare::Read, &Error);
+    ASSERT_EQ(bool(File), Case.IsFile) << Error;
+    if (File) {
+      std::string Bytes(8000, '\0');
+      Bytes.resize(File->ReadAt(0, Bytes.data(), Bytes.size()));
+      EXPECT_TRUE(SameBytes(Bytes, Case.Content));
+      Bytes.resize(200);
+      ASSERT_EQ(File->ReadAt(4000, Bytes.data(), 200), 200u);
+      EXPECT_TRUE(SameBytes(Bytes, Case.Content.substr(4000, 200)));
+    } else {
+      EXPECT_EQ(Error, "Not a regular file");
+    }
+    std::unique_ptr<TSourceFile> C =
+        Media->OpenFile(Scratch / "disc.iso/PARTC.BIN", TShare::Read, &Error);
+    ASSERT_TRUE(C) << Error;
+    std::string Bytes(10, '\0');
+    Bytes.resize(C->ReadAt(0, Bytes.data(), Bytes.size()));
+    EXPECT_EQ(Bytes, Case.ContentC);
+  }
+}
+
+// A loop device attached read-only to an image: a block device, as a CD
+// drive is. Detached when the object goes.
+class TLoopDevice {
+ public:
+  explicit TLoopDevice(const std::string& Image) {
+    FILE* Out = popen(("losetup --find --show --read-only '" + Image + "' 2>/dev/null").c_str(), "r");
+    if (!Out) return;
+    char Line[256] = {};
+    if (std::fgets(Line, sizeof Line, Out)) Device = Line;
+    if (pclose(Out) != 0) Device.clear();
+    while (!Device.empty() && Device.back() == '\n') Device.pop_back();
+  }
+  ~TLoopDevice() {
+    if (!Device.empty()) RunTool({"losetup", "--detach", Device});
+  }
+  TLoopDevice(const TLoopDevice&) = delete;
+  TLoopDevice& operator=(const TLoopDevice&) = delete;
+  // The device, or empty when none could be attached.
+  const std::string& Path() const { return Device; }
+
+ private:
+  std::string Device;
+};
+
+// The drive itself as the source: read like the image in it, streamed as
+// from an optical drive, and never "cut short", as a drive's size says
+// nothing about the disc in it.
+TEST(DiscImageTest, ReadsTheDriveItself) {
+  if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
+  if (access("/dev/loop-control", F_OK) != 0) GTEST_SKIP() << "this system has no loop devices";
+  TScratchDir Scratch;
+  WriteFixtureDisc(Scratch / "disc");
+  const TFolderRun Folder = ConvertFolder(Scratch / "disc", Scratch / "from-folder");
+  ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso", {"-J"}));
+  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  WriteFile(Scratch / "cut.iso", Iso.substr(0, Iso.size() / 2 / 4096 * 4096));
+
+  const TLoopDevice Drive(Scratch / "disc.iso");
+  if (Drive.Path().empty()) GTEST_SKIP() << "losetup could not attach a loop device";
+  const TLoopDevice CutDrive(Scratch / "cut.iso");
+  ASSERT_FALSE(CutDrive.Path().empty());
+  for (const std::string& Device : {Drive.Path(), CutDrive.Path()}) {
+    std::string Error;
+    std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Device, &Error);
+    ASSERT_TRUE(Media) << Error;
+    EXPECT_EQ(Media->Kind(), TSourceKind::Optical);
+    EXPECT_EQ(Media->Warning(), "");
+  }
+  ExpectLikeTheFolder(Folder, Drive.Path(), Scratch / "from-drive");
 }
 
 // Whatever the bytes of an image, the program runs to its end: random

@@ -16,15 +16,17 @@ class TMemoryFile : public TSourceFile {
   uint64_t Size() const override { return Bytes->size(); }
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
     const uint64_t End = std::min<uint64_t>(Bytes->size(), FailAt);
-    if (Position >= End) return 0;
-    const size_t N = size_t(std::min<uint64_t>(Count, End - Position));
-    std::memcpy(Buffer, Bytes->data() + Position, N);
+    const size_t N = Position < End ? size_t(std::min<uint64_t>(Count, End - Position)) : 0;
+    if (N > 0) std::memcpy(Buffer, Bytes->data() + Position, N);
+    Failed = N < Count && Position + N < Bytes->size();
     return N;
   }
+  std::string LastReadError() const override { return Failed ? std::strerror(EIO) : ""; }
 
  private:
   std::shared_ptr<const std::string> Bytes;
   uint64_t FailAt;
+  bool Failed = false;  // the last read met FailAt
 };
 
 TDirEntry Entry(const std::string& Name, TEntryKind Kind, uint64_t Size) {

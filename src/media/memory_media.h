@@ -17,7 +17,8 @@ class TMemoryMedia : public TSourceMedia {
  public:
   void AddFile(const std::string& Path, std::string Bytes);
   // Makes reads of Path fail from byte Position of the file on, as a
-  // damaged disc does: a read that reaches it stops there.
+  // damaged disc does: a read that reaches it stops there, with EIO's text
+  // as the file's LastReadError().
   void FailReadsAt(const std::string& Path, uint64_t Position);
   void SetKind(TSourceKind Kind) { SourceKind = Kind; }
 

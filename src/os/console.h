@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The current time of day as a fraction of a day.
@@ -21,5 +22,17 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // the console can: in Unicode on a console, in the console's code page
 // when redirected, with CR LF line ends.
 std::ostream& ConsoleOutput();
+// Standard error, in the same way.
+std::ostream& ConsoleError();
+
+// Text as a terminal is to show it: every control character (codes 0 to
+// 31 and 127) becomes "?", so that a name from a disc cannot move the
+// cursor, clear the screen or retitle the window.
+inline std::string ShownOnTerminal(std::string_view Text) {
+  std::string Shown(Text);
+  for (char& C : Shown)
+    if (static_cast<unsigned char>(C) < 32 || C == 127) C = '?';
+  return Shown;
+}
 
 #endif  // TOLVANE_OS_CONSOLE_H_

@@ -22,6 +22,15 @@ constexpr bool IsPathSeparator(char C) {
 #endif
 }
 
+// Whether the system hides a name that begins with "." (Linux does;
+// Windows hides by attribute only). A disc's names follow the same rule,
+// so that a tree reads alike as a folder and as an image.
+#ifdef _WIN32
+constexpr bool DotNamesAreHidden = false;
+#else
+constexpr bool DotNamesAreHidden = true;
+#endif
+
 // Dir, the separator and Name.
 std::string JoinPath(std::string_view Dir, std::string_view Name);
 

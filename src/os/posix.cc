@@ -39,8 +39,8 @@ constexpr long FuseBlockMagic = 0x65735546;  // ntfs-3g and exfat-fuse mount as 
 std::string SystemError(int Number) { return std::strerror(Number); }
 
 // Reads Count bytes at Offset as far as they go; -1 when the first read
-// fails.
-ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count) {
+// fails. A read that fails puts the system's error number into *Failure.
+ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count, int* Failure) {
   char* Out = static_cast<char*>(Buffer);
   size_t Done = 0;
   while (Done < Count) {
@@ -48,6 +48,7 @@ ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count) {
     const size_t Chunk = std::min<size_t>(Count - Done, size_t(1) << 30);
     const ssize_t N = pread(Fd, Out + Done, Chunk, off_t(Offset + Done));
     if (N < 0 && errno == EINTR) continue;
+    if (N < 0) *Failure = errno;
     if (N < 0 && Done == 0) return -1;
     if (N <= 0) break;
     Done += size_t(N);
@@ -64,26 +65,32 @@ class TPosixSourceFile : public TSourceFile {
 
   uint64_t Size() const override { return FileSize; }
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
-    const ssize_t Read = ReadFileAt(Fd, Position, Buffer, Count);
+    Failure = 0;
+    const ssize_t Read = ReadFileAt(Fd, Position, Buffer, Count, &Failure);
     return Read > 0 ? size_t(Read) : 0;
   }
+  std::string LastReadError() const override { return Failure ? SystemError(Failure) : ""; }
 
  private:
   int Fd;
   uint64_t FileSize;
+  int Failure = 0;  // of the last read
 };
 
 bool IsHiddenName(const std::string& Name) { return !Name.empty() && Name[0] == '.'; }
 
-// Kind and size of Path: a link to a regular file is a file, a link to
-// anything else is neither file nor directory, so the walk never follows a
-// link into a directory and cannot loop.
-bool Examine(const std::string& Path, TDirEntry* Entry) {
+// Kind and size of the entry Name of the open directory DirFd: a link to
+// a regular file is a file, a link to anything else is neither file nor
+// directory, so the walk never follows a link into a directory and cannot
+// loop. Looked up from the directory itself, so an entry whose whole path
+// is too long for the system is still listed (and reports that when it is
+// opened).
+bool Examine(int DirFd, const char* Name, TDirEntry* Entry) {
   struct stat St;
-  if (lstat(Path.c_str(), &St) != 0) return false;
+  if (fstatat(DirFd, Name, &St, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(St.st_mode)) {
     struct stat Target;
-    Entry->Kind = (stat(Path.c_str(), &Target) == 0 && S_ISREG(Target.st_mode))
+    Entry->Kind = (fstatat(DirFd, Name, &Target, 0) == 0 && S_ISREG(Target.st_mode))
                       ? TEntryKind::File
                       : TEntryKind::Other;
     if (Entry->Kind == TEntryKind::File) St = Target;
@@ -129,11 +136,39 @@ void RegisterTemporary(const std::string& Path) {
 
 void ForgetTemporary() { HasInterruptedTemporary = false; }
 
+// The signals after which a named temporary is removed.
+constexpr int InterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void RemoveTemporaryAndEnd(int Signal) {
   if (HasInterruptedTemporary) unlink(InterruptedTemporary);
   std::signal(Signal, SIG_DFL);
   raise(Signal);
 }
+
+// Holds back those signals while a named temporary comes into being or
+// goes, and while the handler's record of it changes: the handler then
+// never meets a file of this process that it does not know of, nor a name
+// it knows that is not (or no longer) this process's file. A signal that
+// arrives meanwhile is handled when the object goes. errno is kept.
+class TInterruptsHeld {
+ public:
+  TInterruptsHeld() {
+    sigset_t Set;
+    sigemptyset(&Set);
+    for (int Signal : InterruptSignals) sigaddset(&Set, Signal);
+    sigprocmask(SIG_BLOCK, &Set, &Saved);
+  }
+  ~TInterruptsHeld() {
+    const int Kept = errno;
+    sigprocmask(SIG_SETMASK, &Saved, nullptr);
+    errno = Kept;
+  }
+  TInterruptsHeld(const TInterruptsHeld&) = delete;
+  TInterruptsHeld& operator=(const TInterruptsHeld&) = delete;
+
+ private:
+  sigset_t Saved;
+};
 
 // A file of the target. With O_TMPFILE it has no name until Replace gives
 // it one, so no kill can leave a partial file; otherwise it is created
@@ -168,13 +203,32 @@ class TPosixTargetFile : public TTargetFile {
 
   // Closes the file and moves it onto Path.
   bool Commit(const std::string& Path, std::string* Error) {
-    if (Anonymous && !NameAnonymous(Path, Error)) return false;
+    if (Anonymous) {
+      // Where nothing is at Path yet, the complete file is given its name
+      // there in one step; otherwise it replaces what is there through a
+      // temporary name and a rename.
+      const std::string Proc = ProcPath();
+      if (linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const int Closing = Fd;
+        Fd = -1;
+        if (close(Closing) == 0) return true;
+        *Error = SystemError(errno);
+        unlink(Path.c_str());  // ours: the link above made it
+        return false;
+      }
+      if (errno != EEXIST) {
+        *Error = SystemError(errno);
+        return false;
+      }
+      if (!NameAnonymous(Path, Error)) return false;
+    }
     const int Closing = Fd;
     Fd = -1;
     if (close(Closing) != 0) {
       *Error = SystemError(errno);
       return false;
     }
+    TInterruptsHeld Held;
     if (rename(TempPath.c_str(), Path.c_str()) != 0) {
       *Error = SystemError(errno);
       return false;
@@ -188,6 +242,7 @@ class TPosixTargetFile : public TTargetFile {
     if (Fd >= 0) close(Fd);
     Fd = -1;
     if (!TempPath.empty()) {
+      TInterruptsHeld Held;
       unlink(TempPath.c_str());
       ForgetTemporary();
       TempPath.clear();
@@ -197,10 +252,13 @@ class TPosixTargetFile : public TTargetFile {
  private:
   // Gives the complete anonymous file a temporary name beside Path, from
   // which a rename replaces Path in one step.
+  std::string ProcPath() const { return "/proc/self/fd/" + std::to_string(Fd); }
+
   bool NameAnonymous(const std::string& Path, std::string* Error) {
-    const std::string Proc = "/proc/self/fd/" + std::to_string(Fd);
+    const std::string Proc = ProcPath();
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       const std::string Name = TemporaryName(Path, Attempt);
+      TInterruptsHeld Held;
       if (linkat(AT_FDCWD, Proc.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         TempPath = Name;
         Anonymous = false;
@@ -244,7 +302,15 @@ long FileSystemType(std::string Path) {
 
 class TPosixTarget : public TTarget {
  public:
+  // NamedOnly: named temporaries from the start, as where the file system
+  // cannot create a file without a name.
+  // An anonymous file needs /proc to be given a name at the end.
+  explicit TPosixTarget(bool NamedOnly = false)
+      : NamedOnly(NamedOnly || access("/proc/self/fd", X_OK) != 0) {}
+
   void MakeFolders(const std::string& Path) override {
+    // Mostly the folder is there already, or only its last level is new.
+    if (mkdir(Path.c_str(), 0777) == 0 || errno == EEXIST) return;
     // Every prefix that ends before a "/", then the whole path; existing
     // levels and empty components ("a//b") are passed over by mkdir itself.
     for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
@@ -263,8 +329,7 @@ class TPosixTarget : public TTarget {
     std::string Folder(FolderPart(Path));
     if (Folder.empty()) Folder = ".";
 #ifdef O_TMPFILE
-    // The anonymous file needs /proc to be given a name at the end.
-    if (access("/proc/self/fd", X_OK) == 0) {
+    if (!NamedOnly) {
       const int Fd = open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (Fd >= 0) return std::make_unique<TPosixTargetFile>(Fd, "", true);
       // File systems without O_TMPFILE fall back to a named temporary;
@@ -276,10 +341,12 @@ class TPosixTarget : public TTarget {
     // killed, left it; then the next number is tried.
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
       const std::string Name = TPosixTargetFile::TemporaryName(Path, Attempt);
-      RegisterTemporary(Name);
+      TInterruptsHeld Held;
       const int Fd = open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (Fd >= 0) return std::make_unique<TPosixTargetFile>(Fd, Name, false);
-      ForgetTemporary();
+      if (Fd >= 0) {
+        RegisterTemporary(Name);
+        return std::make_unique<TPosixTargetFile>(Fd, Name, false);
+      }
       if (errno != EEXIST) break;
     }
     *Error = SystemError(errno);
@@ -307,6 +374,9 @@ class TPosixTarget : public TTarget {
         return TNameRules::Posix;
     }
   }
+
+ private:
+  bool NamedOnly;
 };
 
 }  // namespace
@@ -332,7 +402,7 @@ bool ListFolder(const std::string& Dir, std::vector<TDirEntry>* Entries, std::st
     TDirEntry Entry;
     Entry.Name = Found->d_name;
     if (Entry.Name == "." || Entry.Name == "..") continue;
-    if (!Examine(JoinPath(Dir, Entry.Name), &Entry)) continue;
+    if (!Examine(dirfd(Handle), Found->d_name, &Entry)) continue;
     Entry.Hidden = IsHiddenName(Entry.Name);
     Entries->push_back(std::move(Entry));
     errno = 0;
@@ -400,11 +470,20 @@ bool IsOpticalFolder(const std::string& Path) {
 
 std::unique_ptr<TTarget> OpenSystemTarget() { return std::make_unique<TPosixTarget>(); }
 
+std::unique_ptr<TTarget> OpenSystemTargetWithNamedTemporaries() {
+  return std::make_unique<TPosixTarget>(true);
+}
+
 void RemoveTemporaryOnInterrupt() {
-  for (int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int Signal : InterruptSignals) {
+    // A signal the process was started to ignore (nohup, a background
+    // job) stays ignored: the run must not end at it.
+    struct sigaction Current {};
+    if (sigaction(Signal, nullptr, &Current) == 0 && Current.sa_handler == SIG_IGN) continue;
     struct sigaction Action {};
     Action.sa_handler = RemoveTemporaryAndEnd;
     sigemptyset(&Action.sa_mask);
+    for (int Other : InterruptSignals) sigaddset(&Action.sa_mask, Other);
     sigaction(Signal, &Action, nullptr);
   }
 }
@@ -427,6 +506,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 }
 
 std::ostream& ConsoleOutput() { return std::cout; }
+
+std::ostream& ConsoleError() { return std::cerr; }
 
 std::string TextFromDiscName(std::string_view Name) { return std::string(Name); }
 

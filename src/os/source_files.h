@@ -35,6 +35,9 @@ class TSourceFile {
   // Reads up to Count bytes at Position into Buffer; returns how many were
   // read, which is short only at the end of the file or on a read error.
   virtual size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) = 0;
+  // Why the last ReadAt returned short: the system's reason when a read
+  // failed, empty when it met the end of the file (or read all it was asked).
+  virtual std::string LastReadError() const { return ""; }
 };
 
 // What other programs may do with a file while tolvane has it open. Only

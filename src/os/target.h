@@ -55,9 +55,17 @@ class TTarget {
 // The target of this system.
 std::unique_ptr<TTarget> OpenSystemTarget();
 
+#ifndef _WIN32
+// For tests, and never reached from the command line: the system target
+// as on a file system that cannot create a file without a name, whose
+// files are named temporaries from the start.
+std::unique_ptr<TTarget> OpenSystemTargetWithNamedTemporaries();
+#endif
+
 // Makes SIGINT, SIGTERM and SIGHUP (Ctrl+C and closing the console window
 // on Windows) remove a named temporary file that is being written before
-// the process ends as the signal would end it. Called once by the entry.
+// the process ends as the signal would end it; a signal the process was
+// started to ignore stays ignored. Called once by the entry.
 void RemoveTemporaryOnInterrupt();
 
 #endif  // TOLVANE_OS_TARGET_H_

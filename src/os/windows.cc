@@ -140,21 +140,29 @@ class TWindowsSourceFile : public TSourceFile {
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
     char* Out = static_cast<char*>(Buffer);
     size_t Done = 0;
+    ReadError.clear();
     while (Done < Count) {
       OVERLAPPED At{};
       At.Offset = DWORD(Position + Done);
       At.OffsetHigh = DWORD((Position + Done) >> 32);
       DWORD Read = 0;
       const DWORD Chunk = DWORD(std::min<size_t>(Count - Done, ChunkBytes));
-      if (!ReadFile(Handle, Out + Done, Chunk, &Read, &At) || Read == 0) break;
+      if (!ReadFile(Handle, Out + Done, Chunk, &Read, &At)) {
+        // The end of the file is no failure.
+        if (GetLastError() != ERROR_HANDLE_EOF) ReadError = LastError();
+        break;
+      }
+      if (Read == 0) break;
       Done += Read;
     }
     return Done;
   }
+  std::string LastReadError() const override { return ReadError; }
 
  private:
   HANDLE Handle;
   uint64_t FileSize;
+  std::string ReadError;
 };
 
 // The named temporary file being written, for the console's control
@@ -328,13 +336,13 @@ class TWindowsTarget : public TTarget {
   TNameRules NameRules(const std::string&) override { return TNameRules::Windows; }
 };
 
-// Standard output as the console shows it: UTF-8 turned into UTF-16 for a
+// Standard output or error as the console shows it: UTF-8 turned into UTF-16 for a
 // console, into the console's code page for a file or a pipe, with CR LF
 // line ends either way. A character split between two writes waits for
 // its other bytes.
 class TConsoleBuffer : public std::streambuf {
  public:
-  TConsoleBuffer() : Handle(GetStdHandle(STD_OUTPUT_HANDLE)) {
+  explicit TConsoleBuffer(DWORD Which) : Handle(GetStdHandle(Which)) {
     DWORD Mode;
     IsConsole =
         Handle != nullptr && Handle != INVALID_HANDLE_VALUE && GetConsoleMode(Handle, &Mode);
@@ -560,9 +568,15 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 }
 
 std::ostream& ConsoleOutput() {
-  static TConsoleBuffer Buffer;
+  static TConsoleBuffer Buffer(STD_OUTPUT_HANDLE);
   static std::ostream Out(&Buffer);
   return Out;
+}
+
+std::ostream& ConsoleError() {
+  static TConsoleBuffer Buffer(STD_ERROR_HANDLE);
+  static std::ostream Err(&Buffer);
+  return Err;
 }
 
 std::string TextFromDiscName(std::string_view Name) { return Narrow(Wide(Name, CP_ACP)); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -425,10 +426,109 @@ TEST_F(TWindowsWriteTest, AReadOnlyFileIsNotReplaced) {
   EXPECT_EQ("ERROR creating file: " + Target.Path() + "\\\\TONE.wav\nSkipped\n", Captured.Text());
   EXPECT_EQ("the earlier conversion", ReadFile(Target / "TONE.wav"));
   EXPECT_EQ(std::vector<std::string>{"TONE.wav"}, ListFiles(Target.Path()));
-  // Once it may be written, it is.
+  // Once it may be written, it is (in a new run, which has not claimed the
+  // path yet).
   SetAttributes(Target / "TONE.wav", FILE_ATTRIBUTE_ARCHIVE);
+  State.ClaimedPaths.clear();
   EXPECT_TRUE(Write(Tone("TONE", 3000)));
   EXPECT_EQ(WavHeaderSize + 3000, ReadFile(Target / "TONE.wav").size());
+}
+
+// The system's target, keeping every path a file is put at: what tolvane
+// asks the system to create, which Wine (laxer than Windows about
+// streams, devices and trailing dots) does not show by itself.
+class TRecordingTarget : public TTarget {
+ public:
+  std::unique_ptr<TTarget> Inner = OpenSystemTarget();
+  std::vector<std::string> Replaced;
+  void MakeFolders(const std::string& Path) override { Inner->MakeFolders(Path); }
+  bool Exists(const std::string& Path) override { return Inner->Exists(Path); }
+  std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
+                                               std::string* Error) override {
+    return Inner->CreateTemporary(Path, Error);
+  }
+  bool Replace(std::unique_ptr<TTargetFile> File, const std::string& Path,
+               std::string* Error) override {
+    Replaced.push_back(Path);
+    return Inner->Replace(std::move(File), Path, Error);
+  }
+  void Remove(std::unique_ptr<TTargetFile> File) override { Inner->Remove(std::move(File)); }
+  TNameRules NameRules(const std::string& Path) override { return Inner->NameRules(Path); }
+};
+
+TEST(WindowsNames, DiscNamesNeverLeaveTheirFileOrFolder) {
+  struct TSample {
+    std::string Name, Folder;
+  };
+  struct {
+    const char* What;
+    std::string Volume;  // empty: no volume file
+    std::vector<TSample> Samples;
+    std::vector<std::string> Files;  // relative to the target, "\" between levels
+  } Cases[] = {
+      {"backslashes would climb out", "", {{"..\\..\\..\\X", "..\\UP"}}, {".._UP\\.._.._.._X.wav"}},
+      {"a colon would make a stream or a drive path",
+       "C:",
+       {{"A:B", "KIT:$DATA"}},
+       {"C_\\KIT_$DATA\\A_B.wav"}},
+      {"bars and control characters",
+       "",
+       {{"A|B\x07"
+         "C",
+         "K\x1fIT"}},
+       {"K_IT\\A_B_C.wav"}},
+      {"device names, in any case, with or without extension",
+       "NUL",
+       {{"CON", "aux"}, {"com1", ""}, {"LPT9", ""}, {"CONIN$", "PRN.X"}, {"conout$", ""}},
+       {"NUL_\\aux_\\CON_.wav", "NUL_\\com1_.wav", "NUL_\\LPT9_.wav", "NUL_\\PRN_.X\\CONIN$_.wav",
+        "NUL_\\conout$_.wav"}},
+      {"names that are no devices",
+       "",
+       {{"CONSOLE", "COM10"}, {"XCON", ""}},
+       {"COM10\\CONSOLE.wav", "XCON.wav"}},
+      {"trailing dots would be dropped",
+       "V.",
+       {{"PADS.", "PADS."}, {"PADS", "PADS"}},
+       {"V_\\PADS_\\PADS..wav", "V_\\PADS\\PADS.wav"}},
+      {"names that differ only in case are one file",
+       "",
+       {{"Kick", "Drums"}, {"KICK", "Drums"}, {"kick", "Drums"}},
+       {"Drums\\Kick.wav", "Drums\\KICK 2.wav", "Drums\\kick 3.wav"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TScratchDir Source, Target;
+    if (!Case.Volume.empty()) WriteFile(Source / "F001", BuildVolumeFile(Case.Volume));
+    int Number = 0;
+    for (const TSample& Sample : Case.Samples) {
+      TSynthSample S = Tone(Sample.Name, 100);
+      S.FolderName = Sample.Folder;
+      PutSample(Source / ("SMP_0001.00" + std::to_string(++Number)), S);
+    }
+    auto Recording = std::make_unique<TRecordingTarget>();
+    TRecordingTarget& Asked = *Recording;
+    TCapturedRun Run;
+    Run.State.Target = std::move(Recording);
+    Run.Program({Source.Path(), Target.Path()});
+    std::vector<std::string> Relative;
+    for (const std::string& Path : Asked.Replaced) {
+      // Without a folder name the path has "\\" as built: one level here.
+      std::string Name;
+      for (char C : Path.substr(Target.Path().size()))
+        if (C != '\\' || (!Name.empty() && Name.back() != '\\')) Name += C;
+      Relative.push_back(Name);
+      // The long form is what the system gets: no level of it is changed
+      // on the way (no dot dropped, no device or stream taken).
+      EXPECT_EQ(SystemPath(Target.Path()) + L"\\" + Wide(Name), SystemPath(Path)) << Path;
+    }
+    EXPECT_EQ(Case.Files, Relative) << Run.Text();
+    std::vector<std::string> Written = Case.Files;
+    for (std::string& File : Written)
+      for (char& C : File)
+        if (C == '\\') C = '/';
+    std::sort(Written.begin(), Written.end());
+    EXPECT_EQ(Written, ListFiles(Target.Path()));
+  }
 }
 
 // Set for the copy of this test binary that the interrupt test starts.
@@ -474,9 +574,8 @@ TEST(WindowsInterrupt, CtrlCRemovesTheTemporaryBeingWritten) {
   }
 }
 
-// The libcdio calls of the disc reader, served over the os layer: the
-// image mastered on Linux opens, lists and reads. (The reader's own paths
-// take "/" between levels inside the disc.)
+// The disc reader on Windows: the image mastered on Linux opens, lists
+// and reads, with "\" between its levels.
 TEST(WindowsImage, TheReaderOpensListsAndReadsTheImage) {
   const std::string Image = std::string(TOLVANE_FIXTURES) + "\\demo.iso";
   if (ProbePath(Image) != TPathKind::File)
@@ -489,7 +588,8 @@ TEST(WindowsImage, TheReaderOpensListsAndReadsTheImage) {
   std::string Names;
   for (const TDirEntry& Entry : Entries) Names += Entry.Name + " ";
   EXPECT_EQ("BONUS F001 SMP_0001.001 SMP_0001.002 SMP_0001.003 SMP_0001.004 ", Names);
-  std::unique_ptr<TSourceFile> File = Media->OpenFile(Image + "/F001", TShare::Read, &Error);
+  std::unique_ptr<TSourceFile> File =
+      Media->OpenFile(JoinPath(Image, "F001"), TShare::Read, &Error);
   ASSERT_TRUE(File) << Error;
   char Bytes[16];
   ASSERT_EQ(16u, File->ReadAt(0, Bytes, 16));
@@ -498,10 +598,8 @@ TEST(WindowsImage, TheReaderOpensListsAndReadsTheImage) {
 
 // The demo disc as a folder and as a Joliet image that scripts/windows.sh
 // mastered on Linux with genisoimage. Wine shows the build machine's root
-// as drive Z:. Disabled until the disc reader takes "\" between the levels
-// of its paths, as the walk builds them here; run it with
-// --gtest_also_run_disabled_tests.
-TEST(WindowsImage, DISABLED_AnImageConvertsLikeItsFolder) {
+// as drive Z:.
+TEST(WindowsImage, AnImageConvertsLikeItsFolder) {
   const std::string Fixtures = TOLVANE_FIXTURES;
   const std::string Folder = Fixtures + "\\demo-disc", Image = Fixtures + "\\demo.iso";
   if (ProbePath(Image) != TPathKind::File || ProbePath(Folder) != TPathKind::Directory)

@@ -18,21 +18,15 @@
 #include "testing.h"
 #include "wav/wav.h"
 
+#include <cstdio>
+#include <map>
+
 namespace {
 
 uint32_t Le32(const std::string& B, size_t Offset) {
   return ReadLittleEndian32(reinterpret_cast<const uint8_t*>(B.data()) + Offset);
 }
 
-// The little-endian bytes of Samples, as the WAV data must hold them.
-std::string LittleEndian(const std::vector<int16_t>& Samples) {
-  std::string Bytes;
-  for (int16_t V : Samples) {
-    Bytes += char(uint16_t(V) & 0xFF);
-    Bytes += char(uint16_t(V) >> 8);
-  }
-  return Bytes;
-}
 
 // A run with a scratch target, and samples loaded from a scratch source,
 // with pieces of PieceBytes per channel.
@@ -231,6 +225,183 @@ TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
     }
   }
 }
+#endif
+
+// The memory disc's paths are written with "/"; the walk joins with "\" on
+// Windows.
+#ifndef _WIN32
+// A read that fails in the middle of a file: the console says where,
+// after the report line's "...", and the header describes the bytes the
+// file holds.
+TEST(ConvertReadFailure, HeaderMatchesWhatWasWritten) {
+  struct {
+    const char* What;
+    const char* FailingFile;
+    const char* Console;
+    size_t DataBytes;  // in the written file
+  } Cases[] = {
+      {"mono", "SMP_1", "-> MONO             Size: 20000       22050 Hz Mono...read error at: 5001\nDONE\n", 5001},
+      {"left half", "F007", "-> PAIR             Size: 40000       22050 Hz STEREO...read error at: 5001\nDONE\n", 4 * 2500},
+      {"right half", "F008", "-> PAIR             Size: 40000       22050 Hz STEREO...read error at: 5001\nDONE\n", 40000},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TScratchDir Target;
+    auto Media = std::make_unique<TMemoryMedia>();
+    Media->AddFile("/disc/SMP_1", BuildSampleFile(Tone("MONO", 20000)));
+    Media->AddFile("/disc/F007", BuildSampleFile(Tone("PAIR          -L", 20000)));
+    Media->AddFile("/disc/F008", BuildSampleFile(Tone("PAIR          -R", 20000)));
+    Media->FailReadsAt(std::string("/disc/") + Case.FailingFile, 512 + 5001);
+    TCapturedRun Run;
+    Run.State.Media = std::move(Media);
+    Run.Program({"/disc", Target.Path()});
+    EXPECT_NE(std::string::npos, Run.Text().find(Case.Console)) << Run.Text();
+    const std::string Name = Case.FailingFile == std::string("SMP_1") ? "MONO.wav" : "PAIR.wav";
+    const std::string File = ReadFile(Target / Name);
+    ASSERT_EQ(WavHeaderSize + Case.DataBytes + Case.DataBytes % 2, File.size());
+    EXPECT_EQ(Case.DataBytes, Le32(File, WavDataSizeField));
+    EXPECT_EQ(File.size() - 8, Le32(File, WavRiffSizeField));
+  }
+}
+#endif
+
+// The reads a source file was asked for, as (position, count).
+struct TReadLog {
+  std::vector<std::pair<uint64_t, size_t>> Reads;
+};
+
+// The in-memory media whose files log their reads.
+class TLoggingMedia : public TMemoryMedia {
+ public:
+  std::map<std::string, TReadLog> Logs;
+  std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, TShare Share,
+                                        std::string* Error) override {
+    struct TLogged : TSourceFile {
+      std::unique_ptr<TSourceFile> File;
+      TReadLog* Log;
+      uint64_t Size() const override { return File->Size(); }
+      size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
+        Log->Reads.push_back({Position, Count});
+        return File->ReadAt(Position, Buffer, Count);
+      }
+    };
+    auto File = TMemoryMedia::OpenFile(Path, Share, Error);
+    if (!File) return nullptr;
+    auto Logged = std::make_unique<TLogged>();
+    Logged->File = std::move(File);
+    Logged->Log = &Logs[Path];
+    return Logged;
+  }
+};
+
+// The memory disc's paths are written with "/".
+#ifndef _WIN32
+// An optical drive seeks between the halves of a pair at every piece, so
+// there each half is read in long pieces; a disk takes short ones.
+TEST(ConvertPieces, OpticalSourcesReadEachHalfInLongPieces) {
+  constexpr size_t HalfBytes = 3 << 20;
+  for (TSourceKind Kind : {TSourceKind::Optical, TSourceKind::Disk}) {
+    TScratchDir Target;
+    auto Media = std::make_unique<TLoggingMedia>();
+    Media->SetKind(Kind);
+    Media->AddFile("/disc/F007", BuildSampleFile(Tone("PAIR          -L", HalfBytes)));
+    Media->AddFile("/disc/F008", BuildSampleFile(Tone("PAIR          -R", HalfBytes)));
+    TLoggingMedia* Logged = Media.get();
+    TCapturedRun Run;
+    Run.State.Media = std::move(Media);
+    Run.Program({"/disc", Target.Path()});
+    ASSERT_NE(std::string::npos, Run.Text().find("STEREO...DONE")) << Run.Text();
+    // Besides the header reads, the data reads of each half.
+    for (const char* Half : {"/disc/F007", "/disc/F008"}) {
+      size_t DataReads = 0, Largest = 0;
+      uint64_t Next = 512;
+      for (const auto& [Position, Count] : Logged->Logs[Half].Reads) {
+        if (Position < 512) continue;
+        EXPECT_EQ(Next, Position) << "reads are sequential within a file";
+        Next = Position + Count;
+        ++DataReads;
+        Largest = std::max(Largest, Count);
+      }
+      if (Kind == TSourceKind::Optical) {
+        EXPECT_EQ(1u, DataReads) << Half;  // 3 MB: whole in one piece
+      } else {
+        EXPECT_EQ(size_t(512) << 10, Largest) << Half;
+      }
+    }
+  }
+}
+#endif
+
+// The demo disc converts to the same bytes as it always has.
+TEST(ConvertDemo, DemoDiscGivesTheSameFiles) {
+  TScratchDir Source, Target;
+  for (const auto& [Name, Bytes] : DemoDiscFiles()) WriteFile(Source / Name, Bytes);
+  TCapturedRun Run;
+  Run.Program({Source.Path(), Target.Path(), "-r"});
+  auto Fnv1a = [](const std::string& Bytes) {
+    uint64_t Hash = 0xcbf29ce484222325ull;
+    for (unsigned char C : Bytes) Hash = (Hash ^ C) * 0x100000001b3ull;
+    return Hash;
+  };
+  const std::pair<const char*, uint64_t> Expected[] = {
+      {"DEMO VOLUME 1/PADS/PAD C4.wav", 0xbcf184d4f65afcfcull},
+      {"DEMO VOLUME 1/TONES/SINE A4.wav", 0xff335edf0c585834ull},
+      {"DEMO VOLUME 1/TONES/SINE C5.wav", 0x0b2722941dcc8360ull},
+      {"DEMO VOLUME 2/BELL E5.wav", 0x169870bf27caaf82ull},
+  };
+  ASSERT_EQ(4u, ListFiles(Target.Path()).size()) << Run.Text();
+  for (const auto& [Name, Hash] : Expected) EXPECT_EQ(Hash, Fnv1a(ReadFile(Target / Name))) << Name;
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Address-space limits and fork: POSIX only.
+#ifndef _WIN32
+// Memory does not grow with the sample: a child whose address space is
+// limited to little more than it has at the start converts a 256 MiB
+// mono sample and a pair of two 128 MiB halves, sparse files of zeros.
+// (Left out under AddressSanitizer, whose shadow memory needs more.)
+TEST(ConvertMemory, LargeSamplesFitInAFewMegabytes) {
+  TScratchDir Source, Target;
+  auto Sparse = [&Source](const std::string& Name, const std::string& SampleName, uint64_t Bytes) {
+    TSynthSample S = Tone(SampleName, 0);
+    S.ClaimedLength = int64_t(Bytes);
+    WriteFile(Source / Name, BuildSampleFile(S));
+    ASSERT_EQ(0, truncate((Source / Name).c_str(), off_t(512 + Bytes)));
+  };
+  Sparse("SMP_1", "BIG MONO", 256u << 20);
+  Sparse("F007", "BIG PAIR      -L", 128u << 20);
+  Sparse("F008", "BIG PAIR      -R", 128u << 20);
+  int Status = 0;
+  const std::string Text = InChild(
+      [&] {
+        // The address space in use now (pages of 4 KiB), plus 32 MiB.
+        unsigned long Pages = 0;
+        if (FILE* Statm = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(Statm, "%lu", &Pages) != 1) Pages = 0;
+          std::fclose(Statm);
+        }
+        if (Pages == 0) return std::string("cannot test: no /proc/self/statm");
+        const rlim_t Limit = rlim_t(Pages) * 4096 + (rlim_t(32) << 20);
+        rlimit Address{Limit, Limit};
+        setrlimit(RLIMIT_AS, &Address);
+        TCapturedRun Run;
+        Run.Program({Source.Path(), Target.Path()});
+        return Run.Text();
+      },
+      &Status);
+  if (Text.rfind("cannot test: ", 0) == 0) GTEST_SKIP() << Text;
+  ASSERT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status << Text;
+  EXPECT_NE(std::string::npos, Text.find("-> BIG MONO         Size: 268435456    22050 Hz Mono...DONE"))
+      << Text;
+  EXPECT_NE(std::string::npos, Text.find("-> BIG PAIR         Size: 268435456    22050 Hz STEREO...DONE"))
+      << Text;
+  struct stat St;
+  ASSERT_EQ(0, stat((Target / "BIG MONO.wav").c_str(), &St));
+  EXPECT_EQ(off_t(WavHeaderSize + (256u << 20)), St.st_size);
+  ASSERT_EQ(0, stat((Target / "BIG PAIR.wav").c_str(), &St));
+  EXPECT_EQ(off_t(WavHeaderSize + (256u << 20)), St.st_size);
+}
+#endif
 #endif
 
 }  // namespace

@@ -12,5 +12,8 @@ int main(int argc, char** argv) {
   RemoveTemporaryOnInterrupt();
   const std::vector<std::string> Args = CommandLineArguments(argc, argv);
   TRunState State(ConsoleOutput(), std::cin);
+  State.Err = &ConsoleError();
+  State.OutIsTerminal = StandardOutputIsTerminal();
+  State.InIsTerminal = StandardInputIsTerminal();
   return RunProgram(State, Args);
 }

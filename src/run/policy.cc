@@ -11,17 +11,25 @@ char UpperCase(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; 
 
 TPolicyOutcome ApplyExistingFilePolicy(TRunState& Run, const std::string& Path) {
   std::ostream& Out = *Run.Out;
+  // Whoever answers at the terminal must see the question, also when the
+  // console output goes to a file or a pipe: then it goes to standard
+  // error as well, which is meant for the terminal.
+  std::ostream* Echo = !Run.OutIsTerminal && Run.InIsTerminal ? Run.Err : nullptr;
   if (!Run.OverwriteAll && !Run.SkipAll && Run.Target->Exists(Path)) {
-    Out << " \n" << "File already exists: " << Path << '\n';
+    Out << " \n" << "File already exists: " << Run.Shown(Path) << '\n';
+    if (Echo) *Echo << "File already exists: " << ShownOnTerminal(Path) << '\n';
     for (bool Asking = true; Asking;) {
-      Out << "What to do? - (O)verwrite, Overwrite (A)ll, Abor(T), (S)kip, Ski(P) All :"
-          << std::flush;
+      const char* Question =
+          "What to do? - (O)verwrite, Overwrite (A)ll, Abor(T), (S)kip, Ski(P) All :";
+      Out << Question << std::flush;
+      if (Echo) *Echo << Question << std::flush;
       std::string Line;
       char Answer = 'P';
       if (std::getline(*Run.In, Line)) {
         Answer = Line.empty() ? '\0' : UpperCase(Line[0]);
       } else {
         Out << '\n';  // no answer will come: end the question's line
+        if (Echo) *Echo << '\n';
       }
       switch (Answer) {
         case 'O':

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include "os/path.h"
 #include "os/text.h"
 #include "run/convert.h"
+#include "run/target_names.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ void PrintLines(std::ostream& Out, std::initializer_list<const char*> Lines) {
 // Pieces of each half read at once: small ones keep the data in the
 // processor's cache; an optical drive reads long ones, so that a stereo
 // pair does not make it seek between its halves at every piece.
-constexpr size_t DiskPieceBytes = size_t(256) << 10;
+constexpr size_t DiskPieceBytes = size_t(512) << 10;
 constexpr size_t OpticalPieceBytes = size_t(8) << 20;
 
 // The run's buffer for the source's kind; the small one when the large
@@ -48,15 +50,21 @@ void MakeBuffer(TRunState& State) {
 // source after its "...entering " line.
 void Walk(TRunState& State, const std::string& Dir, bool Top) {
   std::ostream& Out = *State.Out;
-  Out << "...entering " << Dir << '\n';
-  if (Top && !State.Media->Warning().empty())
-    Out << "ERROR reading disc: " << Dir << ": " << State.Media->Warning() << '\n';
+  Out << "...entering " << State.Shown(Dir) << '\n';
   // One listing serves both passes, so folders the run itself creates
   // below the source are not walked.
   std::vector<TDirEntry> Entries;
   std::string Error;
-  State.Media->ListDirectory(Dir, &Entries, &Error);
+  if (!State.Media->ListDirectory(Dir, &Entries, &Error))
+    Out << "ERROR reading directory: " << State.Shown(Dir) << ": " << State.Shown(Error) << '\n';
+  if (Top && !State.Media->Warning().empty())
+    Out << "ERROR reading disc: " << State.Shown(Dir) << ": " << State.Shown(State.Media->Warning())
+        << '\n';
 
+  // Right halves wait for the end of the directory: a left half may take
+  // one listed before it (F999 takes F1000), and every one that none took
+  // is then written alone.
+  std::vector<std::string> RightHalves, Taken;
   const TSampleContext Context = State.SampleContext();
   for (const TDirEntry& Entry : Entries) {
     if (Entry.Kind != TEntryKind::File || Entry.Hidden) continue;
@@ -66,8 +74,22 @@ void Walk(TRunState& State, const std::string& Dir, bool Top) {
       continue;
     }
     ++State.FilesViewed;
-    if (!IsConvertibleSample(Context, Path)) continue;
-    ConvertSample(State, Path);
+    switch (ClassifySample(Context, Path)) {
+      case TSampleKind::None:
+        continue;
+      case TSampleKind::RightHalf:
+        RightHalves.push_back(Path);
+        continue;
+      case TSampleKind::Sample:
+        break;
+    }
+    const std::string Partner = ConvertSample(State, Path);
+    if (!Partner.empty()) Taken.push_back(Partner);
+    if (State.Aborted) return;
+  }
+  for (const std::string& Path : RightHalves) {
+    if (std::find(Taken.begin(), Taken.end(), Path) != Taken.end()) continue;
+    ConvertSample(State, Path, TSampleRole::LoneRight);
     if (State.Aborted) return;
   }
 
@@ -144,11 +166,14 @@ void EnterVolume(TRunState& State, const std::string& Path) {
   std::unique_ptr<TSourceFile> File = State.Media->OpenFile(Path, TShare::Read, &Error);
   char Bytes[VolumeFileSize];
   if (!File || File->ReadAt(0, Bytes, sizeof Bytes) != sizeof Bytes) {
-    *State.Out << "ERROR reading volume name: " << Path << '\n';
+    *State.Out << "ERROR reading volume name: " << State.Shown(Path) << '\n';
     return;
   }
-  State.TargetDir =
-      JoinPath(State.BaseTargetDir, TextFromDiscName(VolumeName({Bytes, sizeof Bytes})));
+  std::string Volume = TextFromDiscName(VolumeName({Bytes, sizeof Bytes}));
+  // A volume of blanks leaves the samples in the base target directory.
+  if (!Volume.empty())
+    Volume = TargetName(std::move(Volume), State.Target->NameRules(State.BaseTargetDir));
+  State.TargetDir = JoinPath(State.BaseTargetDir, Volume);
   State.Target->MakeFolders(State.TargetDir);
 }
 
@@ -163,7 +188,9 @@ void RunTimed(TRunState& State) {
 
 void Run(TRunState& State, const std::vector<std::string>& Args) {
   if (Args.size() == 3 && Args[2] == "-r") State.RecursiveMode = true;
-  if (Args.size() < 2) {
+  // An empty argument (a variable that was not set) counts as missing: an
+  // empty target would put the files below "/".
+  if (Args.size() < 2 || Args[0].empty() || Args[1].empty()) {
     PrintUsage(State);
     return;
   }
@@ -174,7 +201,8 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
   if (!State.Media) State.Media = OpenSourceMedia(State.SourceDir, &Error);
   if (!State.Media) {
     // Nothing of the source can be read: no walk, and a summary of zeros.
-    *State.Out << "ERROR reading disc: " << State.SourceDir << ": " << Error << '\n';
+    *State.Out << "ERROR reading disc: " << State.Shown(State.SourceDir) << ": "
+               << State.Shown(Error) << '\n';
     State.StartTime = State.EndTime = State.Now();
     PrintSummary(State);
     return;

@@ -9,9 +9,12 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "media/media.h"
 #include "os/buffer.h"
+#include "os/console.h"
 #include "os/target.h"
 #include "sample/sample.h"
 
@@ -36,9 +39,17 @@ struct TRunState {
   double StartTime = 0;      // time of day around the walk
   double EndTime = 0;
   bool Aborted = false;  // the user ended the run at the existing-file question
+  // The output paths this run has given a sample, as ClaimKey makes them:
+  // a later sample that maps to one of them takes a numbered name instead.
+  std::unordered_set<std::string> ClaimedPaths;
 
   std::ostream* Out;  // the console
   std::istream* In;
+  // Standard error, where the existing-file question also goes when the
+  // console output is not a terminal but its input is; null for none.
+  std::ostream* Err = nullptr;
+  bool OutIsTerminal = false;  // control characters then show as "?"
+  bool InIsTerminal = false;
   TTimeOfDay Now;
   // Opened by Run from SourceDir and the system unless set before.
   std::unique_ptr<TSourceMedia> Media;
@@ -48,7 +59,11 @@ struct TRunState {
   std::unique_ptr<TAlignedBuffer> Buffer;
   size_t PieceBytes = 0;
 
-  TSampleContext SampleContext() { return {Media.get(), Out}; }
+  TSampleContext SampleContext() { return {Media.get(), Out, OutIsTerminal}; }
+  // A name or path as the console is to show it.
+  std::string Shown(std::string_view Text) const {
+    return OutIsTerminal ? ShownOnTerminal(Text) : std::string(Text);
+  }
 };
 
 #endif  // TOLVANE_RUN_RUN_STATE_H_

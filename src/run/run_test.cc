@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <set>
@@ -99,12 +101,20 @@ struct TRunTest : ::testing::Test {
   }
 };
 
-TEST_F(TRunTest, UsageWithFewerThanTwoArguments) {
-  for (const auto& Args : {std::vector<std::string>{}, std::vector<std::string>{"only"}}) {
+TEST_F(TRunTest, UsageWithFewerThanTwoArgumentsOrAnEmptyOne) {
+  PutSample(Source / "SMP_1", Tone("TONE", 100));
+  const std::string S = Source.Path(), T = Target.Path();
+  // An empty argument is a variable that was not set: an empty target
+  // would put the files below "/".
+  const std::vector<std::string> Cases[] = {
+      {}, {"only"}, {S, ""}, {"", T}, {"", ""}, {S, "", "-r"}, {"", T, "-r"},
+  };
+  for (const auto& Args : Cases) {
     TCapturedRun Run;
     Run.Program(Args);
     EXPECT_EQ(Banner + Usage + Reminder, Run.Text());
     EXPECT_EQ(0, Run.Status);
+    EXPECT_TRUE(ListFiles(T).empty());
   }
 }
 
@@ -126,14 +136,17 @@ TEST_F(TRunTest, ConsoleOfAWholeRun) {
 
   EXPECT_EQ(Banner + "...entering " + Source.Path() + "\n" +
                 "-> LOOPED           Size: 3000        22050 Hz (Looped) Mono...DONE\n"
-                "-> PLAIN            Size: 1000        44100 Hz Mono...DONE\n" +
+                "-> PLAIN            Size: 1000        44100 Hz Mono...DONE\n"
+                // A right half that no left half took, once the folder is done.
+                "-> RIGHT ALONE      Size: 4000        22050 Hz Mono...DONE\n" +
                 Rule + "\n" +
                 " Total files viewed : 4         Directories: 0       Error files : 0       \n"
-                "      Written files : 2         KBytes : 2          Stereo files : 0       \n"
+                "      Written files : 3         KBytes : 5          Stereo files : 0       \n"
                 "    Processing time : 1:02:05\n" +
                 Rule + "\n" + Reminder,
             Run.Text());
-  EXPECT_EQ((std::vector<std::string>{"VOL ONE/KIT/LOOPED.wav", "VOL ONE/PLAIN.wav"}),
+  EXPECT_EQ((std::vector<std::string>{"VOL ONE/KIT/LOOPED.wav", "VOL ONE/PLAIN.wav",
+                                      "VOL ONE/RIGHT ALONE-R.wav"}),
             ListFiles(Target.Path()));
 }
 
@@ -175,9 +188,11 @@ TEST_F(TRunTest, WhatTheWalkPassesOver) {
   // links to folders are not walked, a link to a file is a file.
   EXPECT_EQ(3, Run->State.FilesViewed);
   EXPECT_EQ(1, Run->State.Directories);
-  EXPECT_EQ((std::vector<std::string>{"INNER.wav", "PLAIN.wav", "elsewhere/OUTSIDE"}),
+  // PLAIN twice: as itself and through its link, which takes a second name.
+  EXPECT_EQ((std::vector<std::string>{"INNER.wav", "PLAIN 2.wav", "PLAIN.wav",
+                                      "elsewhere/OUTSIDE"}),
             ListFiles(Target.Path()));
-  EXPECT_EQ(3, Run->State.WrittenFiles);  // PLAIN twice: as itself and through its link
+  EXPECT_EQ(3, Run->State.WrittenFiles);
   EXPECT_NE(std::string::npos, Run->Text().find("...entering " + Source.Path() + "/sub\n"));
 }
 #endif
@@ -443,14 +458,284 @@ TEST_F(TRunTest, StereoPairIsOneFileCountedOnce) {
   EXPECT_EQ(std::vector<std::string>{"PIANO C3.wav"}, ListFiles(Target.Path()));
 }
 
-TEST_F(TRunTest, MissingSourceGivesAnEmptyRun) {
-  TCapturedRun Run;
-  Run.State.Now = [] { return 0.0; };
-  Run.Program({Source / "nowhere", Target.Path()});
-  EXPECT_NE(std::string::npos, Run.Text().find("...entering " + Source / "nowhere" + "\n" + Rule +
-                                               "\n Total files viewed : 0 "));
+// FIFOs and permission bits; on Windows a folder that cannot be listed is
+// one that is missing (MissingSourceGivesAnEmptyRun).
+#ifndef _WIN32
+// Sources that cannot be listed: the reason right after the "...entering "
+// line, then a summary of zeros.
+TEST_F(TRunTest, SourcesThatCannotBeListed) {
+  WriteFile(Source / "disc.iso", "a file");
+  ASSERT_EQ(0, mkfifo((Source / "FIFO").c_str(), 0644));
+  PutSample(Source / "locked/SMP_1", Tone("LOCKED", 100));
+  ASSERT_EQ(0, chmod(Source.Path().c_str(), 0755));
+  ASSERT_EQ(0, chmod((Source / "locked").c_str(), 0));
+  struct {
+    std::string Path, Reason;
+    bool AsNobody = false;  // root lists any folder
+  } Cases[] = {
+      {Source / "nowhere", "No such file or directory"},
+      {Source / "disc.iso/", "Not a directory"},
+      {Source / "FIFO", "Not a directory"},
+      {Source / "locked", "Permission denied", true},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Path);
+    int Status = 0;
+    const std::string Text = InChild(
+        [&] {
+          if (Case.AsNobody) {
+            if (const std::string Why = DropRootRights(); !Why.empty()) return "cannot test: " + Why;
+          }
+          TCapturedRun Run;
+          Run.Program({Case.Path, Target.Path(), "-r"});
+          return Run.Text();
+        },
+        &Status);
+    if (Text.compare(0, 13, "cannot test: ") == 0) GTEST_SKIP() << Text;
+    EXPECT_EQ(Banner + "...entering " + Case.Path + "\nERROR reading directory: " + Case.Path +
+                  ": " + Case.Reason + "\n" + Rule + "\n" +
+                  " Total files viewed : 0         Directories: 0       Error files : 0       \n"
+                  "      Written files : 0         KBytes : 0          Stereo files : 0       \n",
+              Text.substr(0, Text.find("    Processing time")));
+  }
   EXPECT_TRUE(ListFiles(Target.Path()).empty());
 }
+#endif
+
+// Paths too long for the system exist on Linux only: Windows takes any
+// length in the long form (WindowsPaths.ADeepTreeConvertsWhole).
+#ifndef _WIN32
+// Removes the folder Name of the open folder Parent and all below it by
+// relative paths, which no length limit of whole paths stops.
+void RemoveDeepTree(int Parent, const char* Name) {
+  const int Fd = openat(Parent, Name, O_RDONLY | O_DIRECTORY);
+  if (Fd < 0) return;
+  DIR* Dir = fdopendir(Fd);
+  std::vector<std::string> Names;
+  while (dirent* Entry = readdir(Dir))
+    if (std::string(Entry->d_name) != "." && std::string(Entry->d_name) != "..")
+      Names.push_back(Entry->d_name);
+  for (const std::string& Child : Names)
+    if (unlinkat(Fd, Child.c_str(), 0) != 0) RemoveDeepTree(Fd, Child.c_str());
+  closedir(Dir);
+  unlinkat(Parent, Name, AT_REMOVEDIR);
+}
+
+TEST_F(TRunTest, SubdirectoryWhosePathIsTooLong) {
+  // Folders of 200-character names, nested until the whole path is longer
+  // than the system opens; each is made from the one above it.
+  PutSample(Source / "SMP_1", Tone("TOP", 100));
+  const std::string Name(200, 'd');
+  std::string Deep = Source.Path(), TooLong;
+  int Fd = open(Source.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  for (int Level = 0; Level < 24; ++Level) {
+    ASSERT_EQ(0, mkdirat(Fd, Name.c_str(), 0755));
+    const int Next = openat(Fd, Name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(Fd);
+    Fd = Next;
+    Deep += "/" + Name;
+    if (TooLong.empty() && Deep.size() >= PATH_MAX) TooLong = Deep;
+  }
+  close(Fd);
+  auto Run = Convert({"-r"});
+  const int SourceFd = open(Source.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  RemoveDeepTree(SourceFd, Name.c_str());
+  close(SourceFd);
+
+  const std::string Text = Run->Text();
+  EXPECT_NE(std::string::npos, Text.find("\n...entering " + TooLong + "\nERROR reading directory: " +
+                                         TooLong + ": File name too long\n" + Rule))
+      << Text;
+  EXPECT_EQ(1, Run->State.WrittenFiles);
+  EXPECT_EQ(std::vector<std::string>{"TOP.wav"}, ListFiles(Target.Path()));
+}
+#endif
+
+// Its expected lines are built with "/" and the POSIX reasons.
+#ifndef _WIN32
+// A right half that no left half takes is written on its own once its
+// folder is done, named after it with "-R".
+TEST(RightHalves, NoRightHalfIsLost) {
+  const std::string Left = "PIANO C3      -L", Right = "PIANO C3      -R";
+  auto Pair = [&](const TScratchDir& S, const std::string& LeftFile, const std::string& RightFile,
+                  const std::string& RightName) {
+    PutSample(S / LeftFile, Tone(Left, 2000));
+    PutSample(S / RightFile, Tone(RightName, 2000, 22050, 660));
+  };
+  struct {
+    const char* What;
+    std::function<void(const TScratchDir&)> Disc;
+    std::map<std::string, int> OpensLeft;  // files that stop opening
+    std::string Answers;
+    std::vector<std::string> Files;
+    std::string Console;  // SOURCE stands for the folder
+    int32_t Viewed, Written, Errors, Stereo;
+  } Cases[] = {
+      {"no left half", [&](const TScratchDir& S) { PutSample(S / "F008", Tone(Right, 2000)); },
+       {}, "", {"PIANO C3-R.wav"},
+       "\n-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n" + Rule, 1, 1, 0, 0},
+      {"right half one byte longer than the left's data end",
+       [&](const TScratchDir& S) {
+         Pair(S, "F007", "F008", Right);
+         WriteFile(S / "F008", BuildSampleFile(Tone(Right, 2000)) + "x");
+       },
+       {}, "", {"PIANO C3-R.wav", "PIANO C3.wav"},
+       "\n-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n"
+       "-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n" + Rule,
+       2, 2, 0, 0},
+      {"right half of another name",
+       [&](const TScratchDir& S) { Pair(S, "F007", "F008", "ORGAN C3      -R"); }, {}, "",
+       {"ORGAN C3-R.wav", "PIANO C3.wav"},
+       "\n-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n"
+       "-> ORGAN C3         Size: 2000        22050 Hz Mono...DONE\n" + Rule,
+       2, 2, 0, 0},
+      {"left half that cannot be loaded", [&](const TScratchDir& S) { Pair(S, "F007", "F008", Right); },
+       {{"F007", 1}}, "", {"PIANO C3-R.wav"},
+       "\nERROR while opening file: SOURCE/F007. The file may be in use by another application!\n"
+       "-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n",
+       2, 1, 0, 0},
+      {"left half that the sample test cannot open",
+       [&](const TScratchDir& S) { Pair(S, "F007", "F008", Right); }, {{"F007", 0}}, "",
+       {"PIANO C3-R.wav"},
+       "\nCannot open file \"SOURCE/F007\". Permission denied\n"
+       "-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n",
+       2, 1, 0, 0},
+      // F1000 sorts before F999, which takes it.
+      {"F999 and F1000", [&](const TScratchDir& S) { Pair(S, "F999", "F1000", Right); }, {}, "",
+       {"PIANO C3.wav"}, "\n-> PIANO C3         Size: 4000        22050 Hz STEREO...DONE\n" + Rule,
+       2, 1, 0, 1},
+      {"F999 and an F1000 of another name",
+       [&](const TScratchDir& S) { Pair(S, "F999", "F1000", "ORGAN C3      -R"); }, {}, "",
+       {"ORGAN C3-R.wav", "PIANO C3.wav"},
+       "\n-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n"
+       "-> ORGAN C3         Size: 2000        22050 Hz Mono...DONE\n" + Rule,
+       2, 2, 0, 0},
+      // The pair had its turn, though it was not written.
+      {"pair skipped at the question",
+       [&](const TScratchDir&) {}, {}, "s\n", {"PIANO C3.wav"},
+       "(S)kip, Ski(P) All :" + Rule, 2, 1, 1, 1},
+      // In listing order, into the target folder current at the end.
+      {"several, and a volume file after them",
+       [&](const TScratchDir& S) {
+         Pair(S, "F007", "F008", Right);
+         PutSample(S / "F012", Tone("ZETA          -R", 1000));
+         PutSample(S / "F020", Tone("ALPHA         -R", 1000));
+         WriteFile(S / "F030", BuildVolumeFile("LATER"));
+       },
+       {}, "", {"LATER/ALPHA-R.wav", "LATER/ZETA-R.wav", "PIANO C3.wav"},
+       "\n-> PIANO C3         Size: 4000        22050 Hz STEREO...DONE\n"
+       "-> ZETA             Size: 1000        22050 Hz Mono...DONE\n"
+       "-> ALPHA            Size: 1000        22050 Hz Mono...DONE\n" + Rule,
+       4, 3, 0, 1},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TScratchDir Source, Target;
+    if (!Case.Answers.empty()) {
+      Pair(Source, "F007", "F008", Right);
+      WriteFile(Target / "PIANO C3.wav", "earlier");
+    }
+    Case.Disc(Source);
+    TCapturedRun Run(Case.Answers);
+    auto Media = std::make_unique<TFlakyMedia>();
+    for (const auto& [File, Opens] : Case.OpensLeft) Media->OpensLeft[Source / File] = Opens;
+    Run.State.Media = std::move(Media);
+    Run.Program({Source.Path(), Target.Path()});
+    std::string Console = Case.Console;
+    if (size_t At = Console.find("SOURCE"); At != std::string::npos)
+      Console.replace(At, 6, Source.Path());
+    const std::string Text = Run.Text();
+    EXPECT_NE(std::string::npos, Text.find(Console)) << Text;
+    EXPECT_EQ(Case.Files, ListFiles(Target.Path()));
+    EXPECT_EQ(Case.Viewed, Run.State.FilesViewed);
+    EXPECT_EQ(Case.Written, Run.State.WrittenFiles);
+    EXPECT_EQ(Case.Errors, Run.State.ErrorFiles);
+    EXPECT_EQ(Case.Stereo, Run.State.StereoFiles);
+  }
+}
+#endif
+
+TEST(RightHalves, ALoneRightHalfHoldsItsOwnChannel) {
+  TScratchDir Source, Target;
+  TSynthSample Right = Tone("PAD           -R", 3000, 32000, 880);
+  Right.FolderName = "KIT";
+  Right.LoopFlag = 1;
+  Right.LoopStart = 10;
+  Right.LoopLength = 100;
+  PutSample(Source / "F008", Right);
+  TCapturedRun Run;
+  Run.Program({Source.Path(), Target.Path()});
+  EXPECT_NE(std::string::npos,
+            Run.Text().find("\n-> PAD              Size: 3000        32000 Hz (Looped) Mono...DONE\n"));
+  const std::string File = ReadFile(Target / "KIT/PAD-R.wav");
+  ASSERT_EQ(WavHeaderSize + 3000 + LoopBlockSize, File.size());
+  const char Fmt[] = "RIFF\xce\x0f\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
+                     "\x00\x7d\x00\x00\x00\xfa\x00\x00\x02\x00\x10\x00"
+                     "data\xb8\x0b\x00\x00";
+  EXPECT_EQ(std::string(Fmt, sizeof Fmt - 1), File.substr(0, WavHeaderSize));
+  // Its own tone, little-endian.
+  for (size_t I = 0; I < Right.Samples.size(); ++I) {
+    ASSERT_EQ(uint8_t(uint16_t(Right.Samples[I]) & 0xFF), uint8_t(File[WavHeaderSize + 2 * I]));
+    ASSERT_EQ(uint8_t(uint16_t(Right.Samples[I]) >> 8), uint8_t(File[WavHeaderSize + 2 * I + 1]));
+  }
+}
+
+// Sparse files made with truncate: POSIX only.
+#ifndef _WIN32
+// Files too large for a WAV file's 32-bit sizes, made sparse: two halves
+// of 2 GiB each, and a looped mono sample whose loop block no longer fits.
+TEST(TooLarge, IsReportedSkippedAndCounted) {
+  auto PutSparse = [](const std::string& Path, const std::string& Name, uint32_t DataBytes,
+                      uint8_t Looped) {
+    TSynthSample S;
+    S.SampleName = Name;
+    S.SampleRate = 22050;
+    S.LoopFlag = Looped;
+    S.ClaimedLength = DataBytes;
+    WriteFile(Path, BuildSampleFile(S));
+    ASSERT_EQ(0, truncate(Path.c_str(), off_t(S.DataOffset) + DataBytes));
+  };
+  struct {
+    const char* What;
+    std::function<void(const TScratchDir&)> Disc;
+    std::string Name, Report;
+    uint32_t KBytes;
+    int32_t Stereo;
+  } Cases[] = {
+      {"a pair of two 2 GiB halves",
+       [&](const TScratchDir& S) {
+         PutSparse(S / "F007", "BIG           -L", 0x80000000u, 0);
+         PutSparse(S / "F008", "BIG           -R", 0x80000000u, 0);
+       },
+       // The size is the 32-bit product, which wraps.
+       "BIG", "-> BIG              Size: 0           22050 Hz STEREO...", 4u << 20, 1},
+      {"a looped mono sample",
+       [&](const TScratchDir& S) { PutSparse(S / "F001", "LOOPED BIG", 0xFFFFFC18u, 1); },
+       "LOOPED BIG", "-> LOOPED BIG       Size: -1000       22050 Hz (Looped) Mono...",
+       0xFFFFFC18u / 1024, 0},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TScratchDir Source, Target;
+    Case.Disc(Source);
+    // Asked about before it is found too large, the earlier file would
+    // raise a question; it is never reached.
+    const std::string Path = Target.Path() + "//" + Case.Name + ".wav";
+    WriteFile(Path, "earlier");
+    TCapturedRun Run;
+    Run.Program({Source.Path(), Target.Path()});
+    EXPECT_NE(std::string::npos, Run.Text().find("\n" + Case.Report + "ERROR writing file: " + Path +
+                                                 " (too large for a WAV file)\nSkipped\n" + Rule))
+        << Run.Text();
+    EXPECT_EQ(std::vector<std::string>{Case.Name + ".wav"}, ListFiles(Target.Path()));
+    EXPECT_EQ("earlier", ReadFile(Path));
+    EXPECT_EQ(1, Run.State.WrittenFiles);
+    EXPECT_EQ(1, Run.State.ErrorFiles);
+    EXPECT_EQ(Case.KBytes, Run.State.KBytes);
+    EXPECT_EQ(Case.Stereo, Run.State.StereoFiles);
+  }
+}
+#endif
 
 TEST_F(TRunTest, LongPathsStayWhole) {
   std::string Deep = Source.Path();

@@ -5,7 +5,12 @@
 #include <ostream>
 
 #include "os/byte_order.h"
+#include "os/console.h"
 #include "os/path.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -77,24 +82,30 @@ std::string GuardDirectoryName(std::string Name) {
   return Name;
 }
 
-bool IsConvertibleSample(const TSampleContext& Context, const std::string& Path) {
+TSampleKind ClassifySample(const TSampleContext& Context, const std::string& Path) {
   std::string Error;
   std::unique_ptr<TSourceFile> File = Context.Media->OpenFile(Path, TShare::None, &Error);
   if (!File) {
-    *Context.Console << "Cannot open file \"" << Path << "\". " << Error << '\n';
-    return false;
+    *Context.Console << "Cannot open file \""
+                     << (Context.ConsoleIsTerminal ? ShownOnTerminal(Path) : Path) << "\". "
+                     << Error << '\n';
+    return TSampleKind::None;
   }
   uint8_t Head[SampleTestReadSize];
   const size_t Read = File->ReadAt(0, Head, sizeof Head);
+  if (Read < SampleHeaderSize || !std::equal(SampleSignature.begin(), SampleSignature.end(), Head))
+    return TSampleKind::None;
   const std::string_view Name(reinterpret_cast<const char*>(Head) + SampleNameField,
                               SampleNameSize);
-  return Read >= SampleHeaderSize &&
-         std::equal(SampleSignature.begin(), SampleSignature.end(), Head) &&
-         StereoHalfOf(Name) != TStereoHalf::Right;
+  return StereoHalfOf(Name) == TStereoHalf::Right ? TSampleKind::RightHalf : TSampleKind::Sample;
+}
+
+bool IsConvertibleSample(const TSampleContext& Context, const std::string& Path) {
+  return ClassifySample(Context, Path) == TSampleKind::Sample;
 }
 
 TAxkSample::TAxkSample(const TSampleContext& Context, const std::string& Path, TSampleRole Role)
-    : FilePath(Path), Context(Context) {
+    : FilePath(Path), Role(Role), Context(Context) {
   std::string Error;
   Stream = Context.Media->OpenFile(Path, TShare::Read, &Error);
   if (!Stream) {
@@ -103,16 +114,22 @@ TAxkSample::TAxkSample(const TSampleContext& Context, const std::string& Path, T
   }
   DecodeHeader();
   // Stereo resolution, first part: is this a stereo half, and where is its
-  // right half?
-  Stereo = IsStereoHalf(SampleName.View());
-  const std::string PartnerPath = FindPartnerFile();
+  // right half? A right half written alone is mono and looks for nothing.
+  Stereo = Role != TSampleRole::LoneRight && IsStereoHalf(SampleName.View());
+  const std::string PartnerPath = Role != TSampleRole::LoneRight ? FindPartnerFile() : "";
   BaseName = SampleName.View().substr(0, StereoMarkOffset);
   // Second part: a stereo sample has two channels.
   if (Stereo) SetStereo();
   NormalizeNames();
   // Third part: a left half constructs its right half and compares.
-  ResolvePartner(PartnerPath, Role);
+  ResolvePartner(PartnerPath);
   LoadData();
+}
+
+std::string TAxkSample::FileStem() const {
+  std::string Stem = BaseName.Str();
+  if (Role == TSampleRole::LoneRight) Stem += RightMark;
+  return Stem;
 }
 
 void TAxkSample::DecodeHeader() {
@@ -153,7 +170,7 @@ void TAxkSample::NormalizeNames() {
   FolderName = GuardDirectoryName(FolderName.Str());
 }
 
-void TAxkSample::ResolvePartner(const std::string& PartnerPath, TSampleRole Role) {
+void TAxkSample::ResolvePartner(const std::string& PartnerPath) {
   // A partner never pairs itself, so a run of left halves with equal sizes
   // cannot chain through the disc.
   if (Role == TSampleRole::Partner) return;
@@ -236,14 +253,27 @@ std::string TAxkSample::FindPartnerFile() {
 void InterleaveStereo(const uint8_t* Left, const uint8_t* Right, size_t Frames,
                       size_t RightWords, uint8_t* Out) {
   // Each half is as stored, most significant byte first; every frame is
-  // its left word then its right word, least significant byte first. The
-  // loops are written word by word for the compiler to vectorise.
+  // its left word then its right word, least significant byte first.
   const size_t Paired = std::min(RightWords, Frames);
-  for (size_t I = 0; I < Paired; ++I) {
+  size_t I = 0;
+#if defined(__SSE2__)
+  // Eight frames at a time: swap the bytes of eight words of each half,
+  // then interleave the words.
+  auto Swapped = [](const uint8_t* Bytes) {
+    const __m128i Words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bytes));
+    return _mm_or_si128(_mm_slli_epi16(Words, 8), _mm_srli_epi16(Words, 8));
+  };
+  for (; I + 8 <= Paired; I += 8) {
+    const __m128i L = Swapped(Left + 2 * I), R = Swapped(Right + 2 * I);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4 * I), _mm_unpacklo_epi16(L, R));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 4 * I + 16), _mm_unpackhi_epi16(L, R));
+  }
+#endif
+  for (; I < Paired; ++I) {
     WriteLittleEndian16(Out + 4 * I, ReadBigEndian16(Left + 2 * I));
     WriteLittleEndian16(Out + 4 * I + 2, ReadBigEndian16(Right + 2 * I));
   }
-  for (size_t I = Paired; I < Frames; ++I) {
+  for (I = Paired; I < Frames; ++I) {
     WriteLittleEndian16(Out + 4 * I, ReadBigEndian16(Left + 2 * I));
     WriteLittleEndian16(Out + 4 * I + 2, 0);
   }

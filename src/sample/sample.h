@@ -77,15 +77,26 @@ class TShortText {
 };
 
 // What a sample reads from and writes to while it loads: the source media,
-// and the console for its "read error at: " line.
+// and the console for its "read error at: " line. On a terminal the
+// console shows control characters in a path as "?".
 struct TSampleContext {
   TSourceMedia* Media = nullptr;
   std::ostream* Console = nullptr;
+  bool ConsoleIsTerminal = false;
 };
 
+// What the sample test makes of a file.
+enum class TSampleKind {
+  None,       // not a sample file, or it cannot be opened
+  Sample,     // a sample file to convert
+  RightHalf,  // the right half of a stereo sample, reached as a partner
+};
+// Tells what the file at Path is by its first bytes. A file that cannot be
+// opened prints why.
+TSampleKind ClassifySample(const TSampleContext& Context, const std::string& Path);
 // True when Path is a sample file to convert: it starts with the signature
 // and is not the right half of a stereo sample (right halves are reached
-// only as partners). A file that cannot be opened prints why.
+// as partners, or converted alone once their directory is done).
 bool IsConvertibleSample(const TSampleContext& Context, const std::string& Path);
 
 // A header name made fit for a file or directory name: blanks and control
@@ -108,8 +119,10 @@ std::string PartnerCandidate(const std::string& Name);
 
 // What a sample is constructed as.
 enum class TSampleRole {
-  Sample,   // a listed file; a left half looks for its right half
-  Partner,  // the right half of a left half; it never pairs itself
+  Sample,     // a listed file; a left half looks for its right half
+  Partner,    // the right half of a left half; it never pairs itself
+  LoneRight,  // a right half that no left half took: mono, no partner
+              // search, written as its base name followed by "-R"
 };
 
 // One sample file being converted. Constructing it opens the file, decodes
@@ -133,6 +146,9 @@ class TAxkSample {
   bool LoadData();
   // The bytes of the WAV file's data chunk: both channels of a pair.
   uint64_t WavDataBytes() const { return uint64_t(DataLength) * Channels; }
+  // The output file's name without ".wav": BaseName, and "-R" after it
+  // for a right half written alone.
+  std::string FileStem() const;
 
   uint32_t DataOffset = 0;
   uint32_t DataLength = 0;  // of this file's channel, as far as the file holds it
@@ -152,13 +168,14 @@ class TAxkSample {
   std::unique_ptr<TSourceFile> Stream;
   std::unique_ptr<TAxkSample> Partner;  // the right half of a stereo pair
   TShortText<16> FolderName;  // an output subdirectory, or empty
+  TSampleRole Role = TSampleRole::Sample;
 
  private:
   void DecodeHeader();
   void SetMono();
   void SetStereo();
   void NormalizeNames();
-  void ResolvePartner(const std::string& PartnerPath, TSampleRole Role);
+  void ResolvePartner(const std::string& PartnerPath);
 
   TSampleContext Context;
 };

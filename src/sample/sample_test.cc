@@ -44,15 +44,6 @@ TSynthSample Tone(const std::string& Name, size_t Count = 100) {
   return ::Tone(Name, 2 * Count, 32000, 1000);
 }
 
-// The little-endian bytes of Samples, as the WAV data must hold them.
-std::string LittleEndian(const std::vector<int16_t>& Samples) {
-  std::string Bytes;
-  for (int16_t V : Samples) {
-    Bytes += char(uint16_t(V) & 0xFF);
-    Bytes += char(uint16_t(V) >> 8);
-  }
-  return Bytes;
-}
 
 
 TEST_F(TSampleTest, SampleTestAcceptsOnlySignedLeftOrMonoFiles) {
@@ -386,6 +377,121 @@ TEST_F(TStereoTest, EmptyAndOddPairs) {
   ASSERT_EQ(10u, Data.size());
   EXPECT_EQ(std::make_pair(Left.Samples[1], Right.Samples[1]), Frame(Data, 1));
   EXPECT_EQ(std::string(2, '\0'), Data.substr(8));
+}
+
+}  // namespace
+
+namespace {
+
+// The WAV data a reader must give for a mono sample or a pair, worked out
+// word by word from the stored halves.
+std::string ExpectedData(const std::string& Left, const std::string* Right) {
+  auto Word = [](const std::string& Half, size_t I) {
+    return std::string{Half[2 * I + 1], Half[2 * I]};
+  };
+  std::string Out;
+  if (!Right) {
+    for (size_t I = 0; I < Left.size() / 2; ++I) Out += Word(Left, I);
+    if (Left.size() % 2) Out += Left.back();
+    return Out;
+  }
+  for (size_t I = 0; I < Left.size() / 2; ++I)
+    Out += Word(Left, I) + (I < Right->size() / 2 ? Word(*Right, I) : std::string(2, '\0'));
+  if (Left.size() % 2) Out += std::string(2, '\0');
+  return Out;
+}
+
+// Data bytes of a file as stored: big-endian words of a ramp.
+std::string StoredData(size_t Bytes, int Seed) {
+  std::string Data(Bytes, '\0');
+  for (size_t I = 0; I < Bytes; ++I) Data[I] = char(Seed + 37 * I + I / 251);
+  return Data;
+}
+
+std::string SampleWithData(const std::string& Name, const std::string& Data) {
+  TSynthSample S = Tone(Name, 0);
+  S.ClaimedLength = int64_t(Data.size());
+  return BuildSampleFile(S) + Data;
+}
+
+// Pieces of 64 bytes per channel: a mono piece is 128 bytes, a stereo
+// piece 32 frames.
+constexpr size_t Piece = 64;
+
+TEST(SampleReader, PiecesEndWhereverTheDataEnd) {
+  struct {
+    size_t Left;
+    int64_t Right;  // -1: mono
+  } Cases[] = {
+      {128, -1}, {127, -1}, {129, -1}, {256, -1}, {1, -1}, {0, -1},  // around a mono piece
+      {64, 64},  {63, 63},  {65, 65},  {128, 128}, {129, 129},       // around a stereo piece
+      {200, 70},   // the right half ends inside the second piece
+      {200, 64},   // ... exactly at the end of the first
+      {201, 0},    // an odd pair with an empty right half
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE("left " + std::to_string(Case.Left) + ", right " + std::to_string(Case.Right));
+    TMemoryMedia Media;
+    std::ostringstream Console;
+    const std::string Left = StoredData(Case.Left, 1);
+    const std::string Right = StoredData(Case.Right < 0 ? 0 : size_t(Case.Right), 2);
+    const bool Stereo = Case.Right >= 0;
+    Media.AddFile("/disc/F007", SampleWithData(Stereo ? "PAIR          -L" : "MONO", Left));
+    // The right file is as long as the left one's data end; its own header
+    // says how many of those bytes it holds.
+    std::string RightFile = SampleWithData("PAIR          -R", Right);
+    RightFile.resize(512 + Case.Left, '\x55');
+    if (Stereo) Media.AddFile("/disc/F008", RightFile);
+    TAxkSample Sample(TSampleContext{&Media, &Console}, "/disc/F007");
+    ASSERT_EQ(Stereo, Sample.Stereo);
+    const std::string Data = ReadAll(Sample, Piece);
+    EXPECT_EQ(ExpectedData(Left, Stereo ? &Right : nullptr), Data);
+    EXPECT_EQ(Sample.WavDataBytes(), Data.size());
+    EXPECT_EQ("", Console.str());
+  }
+}
+
+TEST(SampleReader, ReadFailuresInTheMiddleOfAFile) {
+  // The disc fails to read from a position inside the data: a mono sample
+  // or a left half ends there, a right half is silent from there on.
+  struct {
+    const char* What;
+    bool Stereo;
+    const char* FailingFile;
+    uint64_t FailAtData;   // data bytes readable before the failure
+    size_t ExpectedBytes;  // WAV data bytes the reader gives
+  } Cases[] = {
+      {"mono, inside a piece", false, "F007", 300, 300},
+      {"mono, at a piece boundary", false, "F007", 256, 256},
+      {"mono, at its first byte", false, "F007", 0, 0},
+      {"left half", true, "F007", 101, 4 * 50},
+      {"right half", true, "F008", 101, 1000},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TMemoryMedia Media;
+    std::ostringstream Console;
+    const std::string Left = StoredData(500, 1), Right = StoredData(500, 2);
+    Media.AddFile("/disc/F007", SampleWithData(Case.Stereo ? "PAIR          -L" : "MONO", Left));
+    Media.AddFile("/disc/F008", SampleWithData("PAIR          -R", Right));
+    Media.FailReadsAt(std::string("/disc/") + Case.FailingFile, 512 + Case.FailAtData);
+    TAxkSample Sample(TSampleContext{&Media, &Console}, "/disc/F007");
+    ASSERT_EQ(Case.Stereo, Sample.Stereo);
+    TAlignedBuffer Buffer(TSampleReader::BufferFor(Piece));
+    TSampleReader Reader(Sample, Buffer.Data(), Piece);
+    std::string Data;
+    for (std::string_view P; !(P = Reader.Next()).empty();) Data += P;
+    ASSERT_TRUE(Reader.ReadFailed());
+    // Bytes of that file's data read; a half read word by word stops at a
+    // whole word.
+    EXPECT_EQ(Case.FailAtData, Reader.BytesReadBeforeFailure());
+    ASSERT_EQ(Case.ExpectedBytes, Data.size());
+    std::string Readable = Case.FailingFile == std::string("F008") ? Right.substr(0, 100) : Right;
+    const std::string LeftRead =
+        Case.FailingFile == std::string("F007") ? Left.substr(0, Case.FailAtData) : Left;
+    const std::string Expected = ExpectedData(LeftRead, Case.Stereo ? &Readable : nullptr);
+    EXPECT_EQ(Expected.substr(0, Data.size()), Data);
+  }
 }
 
 }  // namespace

@@ -68,4 +68,32 @@ std::string BuildSampleFile(const TSynthSample& Sample) {
   return Bytes;
 }
 
+namespace {
+
+// Seconds of a tone of Frequency Hz in Folder.
+TSynthSample DemoTone(const char* Name, const char* Folder, double Frequency, double Seconds,
+                      uint32_t Rate = 22050) {
+  TSynthSample S = Tone(Name, 2 * size_t(Seconds * Rate), Rate, Frequency);
+  S.FolderName = Folder;
+  return S;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> DemoDiscFiles() {
+  TSynthSample Looped = DemoTone("SINE A4", "TONES", 440.0, 0.5);
+  Looped.LoopFlag = 1;
+  Looped.LoopStart = 2205;
+  Looped.LoopLength = 4410;
+  return {
+      {"F001", BuildVolumeFile("  DEMO VOLUME 1 ")},
+      {"SMP_0001.001", BuildSampleFile(Looped)},
+      {"SMP_0001.002", BuildSampleFile(DemoTone("SINE C5", "TONES", 523.25, 0.4))},
+      {"SMP_0001.003", BuildSampleFile(DemoTone("PAD C4        -L", "PADS", 261.63, 0.5))},
+      {"SMP_0001.004", BuildSampleFile(DemoTone("PAD C4        -R", "PADS", 392.0, 0.5))},
+      {"BONUS/F002", BuildVolumeFile("DEMO VOLUME 2")},
+      {"BONUS/SMP_0002.001", BuildSampleFile(DemoTone("BELL E5", "", 659.26, 0.3, 44100))},
+  };
+}
+
 std::string BuildVolumeFile(const std::string& Name) { return NameField(Name); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TSynthSample {
@@ -40,6 +41,12 @@ std::string BuildSampleFile(const TSynthSample& Sample);
 
 // The 16 bytes of a volume-name file: Name, padded with blanks.
 std::string BuildVolumeFile(const std::string& Name);
+
+// The files of the demo disc, by their paths below the disc's folder
+// ("BONUS/F002"): a volume-name file, a looped and an unlooped sample in a
+// named folder, a stereo pair, and a second volume in a subfolder for
+// recursive mode.
+std::vector<std::pair<std::string, std::string>> DemoDiscFiles();
 
 // A 16-byte name field: Text cut or padded with blanks to 16 bytes.
 std::string NameField(const std::string& Text);

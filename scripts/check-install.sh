@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the build in BUILD into a scratch DESTDIR with the prefix /usr
+# and checks that exactly the installed files are there:
+#   ./scripts/check-install.sh BUILD
+set -euo pipefail
+BUILD=$1
+SCRATCH=$(mktemp -d)
+trap 'rm -rf "$SCRATCH"' EXIT
+DESTDIR="$SCRATCH" cmake --install "$BUILD" --prefix /usr >/dev/null
+EXPECTED="usr/bin/tolvane
+usr/share/doc/tolvane/LICENSE
+usr/share/doc/tolvane/README.md
+usr/share/man/man1/tolvane.1"
+FOUND=$(cd "$SCRATCH" && find . -type f -printf '%P\n' | sort)
+if [ "$FOUND" != "$EXPECTED" ]; then
+  echo "installed files differ; expected:"; echo "$EXPECTED"; echo "found:"; echo "$FOUND"
+  exit 1
+fi
+[ -x "$SCRATCH/usr/bin/tolvane" ] || { echo "usr/bin/tolvane is not executable"; exit 1; }
+# The installed program runs and prints its usage.
+"$SCRATCH/usr/bin/tolvane" | grep -q '^USAGE:$' || { echo "the installed tolvane does not run"; exit 1; }

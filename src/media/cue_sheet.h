@@ -1,0 +1,53 @@
+// CUE sheets: the text that describes a raw disc image, track by track.
+//
+// A sheet names the image file of each track (FILE), the track's mode
+// (TRACK NN MODE) and where the track starts in that file (INDEX 01
+// MM:SS:FF). tolvane reads the first data track whose sectors hold
+// 2048-byte user data: a data CD keeps its ISO-9660 volume there.
+#ifndef TOLVANE_MEDIA_CUE_SHEET_H_
+#define TOLVANE_MEDIA_CUE_SHEET_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/sector_source.h"
+
+enum class TSheetStatus {
+  NotASheet,       // no FILE and TRACK commands: some other file
+  NoDataTrack,     // tracks, but audio only (or no usable INDEX 01)
+  UnreadableMode,  // the data track is in a mode tolvane cannot read
+  Found,
+};
+
+struct TCueSheet {
+  TSheetStatus Status = TSheetStatus::NotASheet;
+  // The data track, when Found: its FILE as written in the sheet, its mode
+  // upper-cased ("MODE1/2352") and the sector of its INDEX 01 in that
+  // file. With UnreadableMode, Mode names the data track's mode.
+  std::string File;
+  std::string Mode;
+  uint64_t StartSector = 0;
+};
+
+// Reads a sheet: commands are case-insensitive, lines may end in CR LF, a
+// UTF-8 byte order mark is skipped, a FILE name may be quoted. Pure: reads
+// only Text.
+TCueSheet ParseCueSheet(std::string_view Text);
+
+// The layouts the data track of a Found sheet may have in its file of
+// BinSize bytes, the likelier first. A raw track (2352-byte sectors) may
+// carry 96 bytes of subchannel after each sector: that layout comes first
+// when the file's size is a multiple of 2448 bytes but not of 2352.
+std::vector<TSectorLayout> TrackLayouts(const TCueSheet& Sheet, uint64_t BinSize);
+
+// The path of the file a FILE line names: relative to the sheet's folder
+// unless absolute. When that does not exist, the same name in another case
+// in its folder, then the name's last component (after the last "\" or
+// "/", as in a sheet written on Windows: C:\rips\disc.bin) beside the
+// sheet, exactly or in another case. When none exists, the path as
+// written, for the error.
+std::string FindSheetFile(const std::string& SheetPath, const std::string& Named);
+
+#endif  // TOLVANE_MEDIA_CUE_SHEET_H_

@@ -1,0 +1,123 @@
+#include "media/image_file.h"
+
+#include <cstring>
+
+#include "media/cue_sheet.h"
+#include "media/iso9660.h"
+
+namespace {
+
+// A CUE sheet is text of at most this many bytes.
+constexpr uint64_t MaxSheetSize = uint64_t(1) << 20;
+
+// Every raw sector opens with this pattern.
+constexpr uint8_t SyncPattern[SyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+const char NotAnImage[] = "Not an ISO-9660 image, raw BIN or CUE sheet";
+
+// Whether the user data of sector 16 begin a volume descriptor.
+bool HoldsVolume(TSectorSource& Sectors) {
+  uint8_t Block[IsoBlockSize];
+  return Sectors.Read(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block) ==
+             sizeof Block &&
+         HasStandardId(Block);
+}
+
+// The sectors of the BIN that the CUE sheet at SheetPath names in Text;
+// null with the reason.
+std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath, const std::string& Text,
+                                              std::string* Error) {
+  const TCueSheet Sheet = ParseCueSheet(Text);
+  switch (Sheet.Status) {
+    case TSheetStatus::NotASheet:
+      *Error = NotAnImage;
+      return nullptr;
+    case TSheetStatus::NoDataTrack:
+      *Error = "the CUE sheet has no data track";
+      return nullptr;
+    case TSheetStatus::UnreadableMode:
+      *Error = "the CUE sheet's data track is " + Sheet.Mode + ", which tolvane cannot read";
+      return nullptr;
+    case TSheetStatus::Found:
+      break;
+  }
+  const std::string BinPath = FindSheetFile(SheetPath, Sheet.File);
+  std::string OpenError;
+  std::unique_ptr<TSourceFile> Bin = OpenSourceFile(BinPath, TShare::Read, &OpenError);
+  if (!Bin) {
+    *Error = BinPath + ": " + OpenError;
+    return nullptr;
+  }
+  for (const TSectorLayout& Layout : TrackLayouts(Sheet, Bin->Size())) {
+    if (!Bin) Bin = OpenSourceFile(BinPath, TShare::Read, &OpenError);
+    if (!Bin) {
+      *Error = BinPath + ": " + OpenError;
+      return nullptr;
+    }
+    std::shared_ptr<TSectorSource> Sectors = MakeSectorSource(std::move(Bin), Layout);
+    if (HoldsVolume(*Sectors)) return Sectors;
+  }
+  *Error = BinPath + ": No ISO-9660 volume in its data track";
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<TSectorLayout> FindRawLayout(TSourceFile& File) {
+  for (const size_t FrameSize : {RawSectorSize, RawSubchannelSectorSize}) {
+    for (const uint64_t Start : {uint64_t(0), PregapSectors}) {
+      uint8_t Frame[RawSectorSize];
+      if (File.ReadAt((Start + FirstDescriptorBlock) * FrameSize, Frame, sizeof Frame) !=
+              sizeof Frame ||
+          std::memcmp(Frame, SyncPattern, SyncSize) != 0)
+        continue;
+      const size_t Offset = Frame[ModeByteOffset] == 1   ? Mode1DataOffset
+                            : Frame[ModeByteOffset] == 2 ? Mode2DataOffset
+                                                         : 0;
+      if (Offset != 0 && HasStandardId(Frame + Offset))
+        return TSectorLayout{FrameSize, Offset, Start * FrameSize};
+    }
+  }
+  return std::nullopt;
+}
+
+TImageFile OpenImageFile(const std::string& Path, std::string* Error) {
+  TImageFile Image;
+  Image.Drive = ProbePath(Path) == TPathKind::BlockDevice;
+  std::unique_ptr<TSourceFile> File =
+      OpenSourceFile(Path, TShare::Read, Error, /*AllowDevice=*/Image.Drive);
+  if (!File) return Image;
+
+  uint8_t Block[IsoBlockSize];
+  const size_t Got =
+      File->ReadAt(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block);
+  if (Got < sizeof Block && !File->LastReadError().empty()) {
+    *Error = File->LastReadError();
+    return Image;
+  }
+  if (Got == sizeof Block && HasStandardId(Block)) {
+    Image.Sectors = MakeSectorSource(std::move(File), TSectorLayout(), Image.Drive);
+    return Image;
+  }
+  if (Image.Drive) {
+    *Error = NotAnImage;
+    return Image;
+  }
+  if (const std::optional<TSectorLayout> Layout = FindRawLayout(*File)) {
+    Image.Sectors = MakeSectorSource(std::move(File), *Layout);
+    return Image;
+  }
+
+  std::string Text;
+  if (File->Size() <= MaxSheetSize) {
+    Text.resize(size_t(File->Size()));
+    Text.resize(File->ReadAt(0, Text.data(), Text.size()));
+  }
+  if (Text.empty() || Text.find('\0') != std::string::npos) {
+    *Error = NotAnImage;
+    return Image;
+  }
+  Image.Sectors = OpenSheetImage(Path, Text, Error);
+  return Image;
+}

@@ -1,0 +1,202 @@
+#include "media/iso9660.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "os/byte_order.h"
+
+namespace {
+
+// A volume descriptor: its type at 0, the standard identifier at 1, the
+// escape sequences of a supplementary descriptor at 88, the volume space
+// size (little-endian half) at 80 and the root directory's record at 156.
+constexpr size_t StandardIdOffset = 1;
+constexpr char StandardId[] = "CD001";
+constexpr size_t StandardIdSize = sizeof StandardId - 1;
+constexpr size_t VolumeSpaceSizeOffset = 80;
+constexpr size_t EscapeSequencesOffset = 88;
+constexpr size_t RootRecordOffset = 156;
+
+// A directory record: its length at 0, the first block of its extent at 2
+// and the extent's data length at 10 (the little-endian halves of
+// both-endian numbers), the flags at 25, the interleave unit size and gap
+// at 26 and 27, the name length at 32 and the name from 33 on. After the
+// name, padded to an even position, comes the system use area.
+constexpr size_t ExtentOffset = 2;
+constexpr size_t DataLengthOffset = 10;
+constexpr size_t FlagsOffset = 25;
+constexpr size_t UnitSizeOffset = 26;
+constexpr size_t InterleaveGapOffset = 27;
+constexpr size_t NameLengthOffset = 32;
+constexpr size_t NameOffset = 33;
+constexpr size_t MinRecordLength = NameOffset + 1;
+
+// The CD-XA record at the start of the system use area: attributes
+// (big-endian) at 4, the signature "XA" at 6.
+constexpr size_t XaRecordSize = 14;
+constexpr size_t XaAttributesOffset = 4;
+constexpr size_t XaSignatureOffset = 6;
+constexpr unsigned XaForm2 = 0x1000;
+constexpr unsigned XaInterleaved = 0x2000;
+constexpr unsigned XaAudio = 0x4000;
+
+// A SUSP entry: signature (two letters), length, version, then its data.
+// "SP" holds the check bytes BE EF and the skip length; "CL" and "PL" a
+// both-endian block number; "CE" three both-endian numbers: block, offset
+// and length of the continuation area.
+constexpr size_t SuspHeaderSize = 4;
+constexpr size_t SpEntrySize = 7;
+constexpr size_t LinkEntrySize = 12;
+constexpr size_t CeEntrySize = 28;
+
+bool Signature(const uint8_t* Entry, const char* Letters) {
+  return Entry[0] == uint8_t(Letters[0]) && Entry[1] == uint8_t(Letters[1]);
+}
+
+void AppendUtf8(std::string* Text, uint32_t Code) {
+  if (Code < 0x80) {
+    *Text += char(Code);
+  } else if (Code < 0x800) {
+    *Text += char(0xC0 | Code >> 6);
+    *Text += char(0x80 | (Code & 0x3F));
+  } else if (Code < 0x10000) {
+    *Text += char(0xE0 | Code >> 12);
+    *Text += char(0x80 | (Code >> 6 & 0x3F));
+    *Text += char(0x80 | (Code & 0x3F));
+  } else {
+    *Text += char(0xF0 | Code >> 18);
+    *Text += char(0x80 | (Code >> 12 & 0x3F));
+    *Text += char(0x80 | (Code >> 6 & 0x3F));
+    *Text += char(0x80 | (Code & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool HasStandardId(const uint8_t* Block) {
+  return std::memcmp(Block + StandardIdOffset, StandardId, StandardIdSize) == 0;
+}
+
+std::optional<TVolumeDescriptor> ParseVolumeDescriptor(const uint8_t* Block) {
+  if (!HasStandardId(Block)) return std::nullopt;
+  TVolumeDescriptor Descriptor;
+  Descriptor.Type = TDescriptorType(Block[0]);
+  if (Descriptor.Type != TDescriptorType::Primary &&
+      Descriptor.Type != TDescriptorType::Supplementary)
+    return Descriptor;
+  const uint8_t* Root = Block + RootRecordOffset;
+  Descriptor.Root = {ReadLittleEndian32(Root + ExtentOffset),
+                     ReadLittleEndian32(Root + DataLengthOffset)};
+  Descriptor.VolumeBytes = uint64_t(ReadLittleEndian32(Block + VolumeSpaceSizeOffset)) * IsoBlockSize;
+  // Joliet's three levels: "%/@", "%/C" and "%/E".
+  const uint8_t* Escape = Block + EscapeSequencesOffset;
+  Descriptor.Joliet = Descriptor.Type == TDescriptorType::Supplementary && Escape[0] == '%' &&
+                      Escape[1] == '/' &&
+                      (Escape[2] == '@' || Escape[2] == 'C' || Escape[2] == 'E');
+  return Descriptor;
+}
+
+void ForEachRecord(const uint8_t* Bytes, size_t Size,
+                   const std::function<void(const TDirectoryRecord&)>& Visit) {
+  size_t Offset = 0;
+  while (Offset < Size) {
+    const size_t InBlock = Offset % IsoBlockSize;
+    const size_t Length = Bytes[Offset];
+    if (Length < MinRecordLength || InBlock + Length > IsoBlockSize || Length > Size - Offset) {
+      Offset += IsoBlockSize - InBlock;
+      continue;
+    }
+    const uint8_t* Raw = Bytes + Offset;
+    Offset += Length;
+    const size_t NameLength = Raw[NameLengthOffset];
+    if (NameOffset + NameLength > Length) continue;
+    TDirectoryRecord Record;
+    Record.Extent = {ReadLittleEndian32(Raw + ExtentOffset),
+                     ReadLittleEndian32(Raw + DataLengthOffset)};
+    Record.Flags = Raw[FlagsOffset];
+    Record.Interleaved = Raw[UnitSizeOffset] != 0 || Raw[InterleaveGapOffset] != 0;
+    Record.Name = Raw + NameOffset;
+    Record.NameLength = NameLength;
+    // The name is padded to an even length of what precedes the area.
+    const size_t Area = NameOffset + NameLength + (NameLength % 2 == 0 ? 1 : 0);
+    if (Area < Length) {
+      Record.SystemUse = Raw + Area;
+      Record.SystemUseLength = Length - Area;
+    }
+    Visit(Record);
+  }
+}
+
+std::string Utf8FromUcs2(const uint8_t* Raw, size_t Length) {
+  std::string Text;
+  for (size_t I = 0; I + 1 < Length; I += 2) {
+    uint32_t Code = uint32_t(Raw[I]) << 8 | Raw[I + 1];
+    if (Code >= 0xD800 && Code < 0xDC00 && I + 3 < Length) {
+      const uint32_t Low = uint32_t(Raw[I + 2]) << 8 | Raw[I + 3];
+      if (Low >= 0xDC00 && Low < 0xE000) {
+        Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
+        I += 2;
+      }
+    }
+    if (Code >= 0xD800 && Code < 0xE000) Code = 0xFFFD;
+    AppendUtf8(&Text, Code);
+  }
+  return Text;
+}
+
+std::string DiscName(const TDirectoryRecord& Record, bool Joliet) {
+  std::string Name = Joliet ? Utf8FromUcs2(Record.Name, Record.NameLength)
+                            : std::string(reinterpret_cast<const char*>(Record.Name),
+                                          Record.NameLength);
+  const size_t Semicolon = Name.rfind(';');
+  if (Semicolon != std::string::npos && std::all_of(Name.begin() + Semicolon + 1, Name.end(),
+                                                    [](char C) { return C >= '0' && C <= '9'; }))
+    Name.erase(Semicolon);
+  if (!Name.empty() && Name.back() == '.') Name.pop_back();
+  std::replace(Name.begin(), Name.end(), '/', '_');
+  std::replace(Name.begin(), Name.end(), '\0', '_');
+  return Name;
+}
+
+bool IsXaForm2(const TDirectoryRecord& Record) {
+  if (Record.SystemUseLength < XaRecordSize) return false;
+  const uint8_t* Xa = Record.SystemUse;
+  if (Xa[XaSignatureOffset] != 'X' || Xa[XaSignatureOffset + 1] != 'A') return false;
+  const unsigned Attributes = ReadBigEndian16(Xa + XaAttributesOffset);
+  return (Attributes & (XaForm2 | XaInterleaved | XaAudio)) != 0;
+}
+
+void ParseSuspEntries(const uint8_t* Area, size_t Length, TSuspEntries* Entries) {
+  size_t At = 0;
+  while (Length - At >= SuspHeaderSize) {
+    const uint8_t* Entry = Area + At;
+    const size_t EntryLength = Entry[2];
+    if (EntryLength < SuspHeaderSize || EntryLength > Length - At) return;
+    if (Signature(Entry, "ST")) return;
+    if (Signature(Entry, "SP") && EntryLength >= SpEntrySize && Entry[4] == 0xBE &&
+        Entry[5] == 0xEF)
+      Entries->SkipBytes = Entry[6];
+    else if (Signature(Entry, "CL") && EntryLength >= LinkEntrySize)
+      Entries->ChildLink = ReadLittleEndian32(Entry + 4);
+    else if (Signature(Entry, "PL") && EntryLength >= LinkEntrySize)
+      Entries->ParentLink = ReadLittleEndian32(Entry + 4);
+    else if (Signature(Entry, "RE"))
+      Entries->Relocated = true;
+    else if (Signature(Entry, "CE") && EntryLength >= CeEntrySize)
+      Entries->Continuation = TSuspContinuation{ReadLittleEndian32(Entry + 4),
+                                                ReadLittleEndian32(Entry + 12),
+                                                ReadLittleEndian32(Entry + 20)};
+    At += EntryLength;
+  }
+}
+
+std::optional<size_t> SuspStart(const TDirectoryRecord& RootSelf) {
+  // The "SP" entry opens the area, or follows a CD-XA record.
+  for (const size_t At : {size_t(0), XaRecordSize}) {
+    if (RootSelf.SystemUseLength < At + SpEntrySize) continue;
+    TSuspEntries Entries;
+    ParseSuspEntries(RootSelf.SystemUse + At, SpEntrySize, &Entries);
+    if (Entries.SkipBytes) return At + *Entries.SkipBytes;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,140 @@
+// ISO-9660 as it lies in the sectors of a disc: volume descriptors,
+// directory records and their names, the CD-XA record, and the System Use
+// Sharing Protocol entries with which Rock Ridge relocates deep
+// directories.
+//
+// Everything here is a pure function over bytes that the caller has read:
+// nothing reads a disc, and every length and position inside the bytes is
+// checked against the bytes given, so any bytes at all are safe input.
+#ifndef TOLVANE_MEDIA_ISO9660_H_
+#define TOLVANE_MEDIA_ISO9660_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// The logical block of ISO-9660: one sector's user data. Extents are
+// counted in these.
+constexpr size_t IsoBlockSize = 2048;
+
+// The volume descriptors start at block 16, one per block, up to the
+// terminator.
+constexpr uint32_t FirstDescriptorBlock = 16;
+
+enum class TDescriptorType : uint8_t {
+  BootRecord = 0,
+  Primary = 1,
+  Supplementary = 2,
+  Partition = 3,
+  Terminator = 255,
+};
+
+// The first block of a directory or file and its length in bytes.
+struct TExtent {
+  uint32_t Block = 0;
+  uint32_t Length = 0;
+};
+
+struct TVolumeDescriptor {
+  TDescriptorType Type = TDescriptorType::Terminator;
+  // A supplementary descriptor whose escape sequences name Joliet's UCS-2.
+  bool Joliet = false;
+  // The extent of the root directory, from the record inside the
+  // descriptor (primary and supplementary descriptors only).
+  TExtent Root;
+  // The volume space size: the blocks of the volume, in bytes.
+  uint64_t VolumeBytes = 0;
+};
+
+// Whether Block (IsoBlockSize bytes) carries the standard identifier
+// "CD001" of a volume descriptor at byte 1.
+bool HasStandardId(const uint8_t* Block);
+
+// The descriptor that Block (IsoBlockSize bytes) holds; none when it has
+// no standard identifier.
+std::optional<TVolumeDescriptor> ParseVolumeDescriptor(const uint8_t* Block);
+
+// The file flags of a directory record.
+constexpr uint8_t HiddenFlag = 0x01;  // "existence": not shown to the user
+constexpr uint8_t DirectoryFlag = 0x02;
+constexpr uint8_t AssociatedFlag = 0x04;  // a resource fork or the like
+constexpr uint8_t MultiExtentFlag = 0x80;  // more records of this file follow
+
+// One directory record, pointing into the bytes it was parsed from.
+struct TDirectoryRecord {
+  TExtent Extent;
+  uint8_t Flags = 0;
+  // The file is recorded interleaved (a unit size or gap is set).
+  bool Interleaved = false;
+  const uint8_t* Name = nullptr;  // as stored, NameLength bytes
+  size_t NameLength = 0;
+  // The system use area after the name: the CD-XA record, Rock Ridge.
+  const uint8_t* SystemUse = nullptr;
+  size_t SystemUseLength = 0;
+
+  // The records of the directory itself (a name of one zero byte) and of
+  // its parent (one byte 1).
+  bool IsSelf() const { return NameLength == 1 && Name[0] == 0; }
+  bool IsParent() const { return NameLength == 1 && Name[0] == 1; }
+};
+
+// Calls Visit for each directory record in the Size bytes of a directory's
+// extent. Records never cross a block boundary: a zero length ends a
+// block's records, and a record that cannot be whole in its block, or whose
+// name does not fit in it, is damage, after which the next block is read.
+void ForEachRecord(const uint8_t* Bytes, size_t Size,
+                   const std::function<void(const TDirectoryRecord&)>& Visit);
+
+// A Joliet name: UCS-2 big-endian (with UTF-16 surrogate pairs) as UTF-8.
+// A surrogate without its other half becomes U+FFFD; a trailing odd byte,
+// half a character, is left out.
+std::string Utf8FromUcs2(const uint8_t* Raw, size_t Length);
+
+// The name a record goes by. A primary name is "NAME.EXT;1": the version
+// after the ";" is no part of the name, nor is the "." that a name without
+// an extension keeps; the case stays as stored. Joliet names follow the
+// same rule, as some discs give them versions too. A name is one level of
+// a path, so "/" and a zero byte become "_".
+std::string DiscName(const TDirectoryRecord& Record, bool Joliet);
+
+// Whether a record's CD-XA attributes mark a file whose sectors hold no
+// 2048-byte user data: mode 2 form 2 (audio, video), interleaved, or CD
+// audio.
+bool IsXaForm2(const TDirectoryRecord& Record);
+
+// System Use Sharing Protocol (SUSP) entries of one record, as far as
+// reading a Rock Ridge tree needs them.
+struct TSuspContinuation {  // "CE": the entries go on elsewhere
+  uint32_t Block = 0;
+  uint32_t Offset = 0;
+  uint32_t Length = 0;
+};
+struct TSuspEntries {
+  // "SP", in the root's "." record only: the disc uses SUSP, and the bytes
+  // to skip at the start of every other system use area.
+  std::optional<uint8_t> SkipBytes;
+  // Rock Ridge relocation: "CL" in the record left where a deep directory
+  // was names the directory's new first block; "PL" in the ".." record of
+  // the moved directory names its original parent; "RE" marks the moved
+  // directory's record in the relocation folder.
+  std::optional<uint32_t> ChildLink;
+  std::optional<uint32_t> ParentLink;
+  bool Relocated = false;
+  std::optional<TSuspContinuation> Continuation;
+};
+
+// Reads the SUSP entries of one area (a system use area after its skipped
+// bytes, or a continuation area) into *Entries; entries found before stay.
+// Stops at the terminator "ST", at an entry too short or too long for the
+// area, and at the area's end. A later "CE" replaces an earlier one.
+void ParseSuspEntries(const uint8_t* Area, size_t Length, TSuspEntries* Entries);
+
+// Where the SUSP entries of every record begin in its system use area,
+// when the disc uses SUSP: found from the "SP" entry of the root
+// directory's "." record, at the start of its area or after a CD-XA
+// record. None when the disc has no SUSP.
+std::optional<size_t> SuspStart(const TDirectoryRecord& RootSelf);
+
+#endif  // TOLVANE_MEDIA_ISO9660_H_

@@ -1,0 +1,344 @@
+#include "media/iso9660.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// Writes Value at At in both byte orders, little-endian first, as ISO-9660
+// stores its 32-bit numbers.
+void PutBoth32(TBytes* Block, size_t At, uint32_t Value) {
+  for (int I = 0; I < 4; ++I) {
+    (*Block)[At + I] = uint8_t(Value >> (8 * I));
+    (*Block)[At + 7 - I] = uint8_t(Value >> (8 * I));
+  }
+}
+
+// A directory record: length, extent, data length, flags, the name and,
+// after the padding byte of an even-length name, the system use area.
+TBytes Record(const std::string& Name, uint32_t Block, uint32_t Length, uint8_t Flags = 0,
+              const std::string& SystemUse = "") {
+  const size_t Padding = Name.size() % 2 == 0 ? 1 : 0;
+  TBytes Raw(33 + Name.size() + Padding + SystemUse.size(), 0);
+  Raw[0] = uint8_t(Raw.size());
+  PutBoth32(&Raw, 2, Block);
+  PutBoth32(&Raw, 10, Length);
+  Raw[25] = Flags;
+  Raw[32] = uint8_t(Name.size());
+  std::copy(Name.begin(), Name.end(), Raw.begin() + 33);
+  std::copy(SystemUse.begin(), SystemUse.end(), Raw.begin() + 33 + Name.size() + Padding);
+  return Raw;
+}
+
+TBytes Join(const std::vector<TBytes>& Parts) {
+  TBytes All;
+  for (const TBytes& Part : Parts) All.insert(All.end(), Part.begin(), Part.end());
+  return All;
+}
+
+struct TSeen {
+  std::string Name;
+  uint32_t Block;
+  uint32_t Length;
+  uint8_t Flags;
+  std::string SystemUse;
+  bool operator==(const TSeen& Other) const {
+    return Name == Other.Name && Block == Other.Block && Length == Other.Length &&
+           Flags == Other.Flags && SystemUse == Other.SystemUse;
+  }
+};
+
+std::ostream& operator<<(std::ostream& Out, const TSeen& Seen) {
+  return Out << '"' << Seen.Name << "\" " << Seen.Block << '+' << Seen.Length << " flags "
+             << int(Seen.Flags) << " use " << Seen.SystemUse.size();
+}
+
+std::vector<TSeen> Records(const TBytes& Directory) {
+  std::vector<TSeen> Seen;
+  ForEachRecord(Directory.data(), Directory.size(), [&Seen](const TDirectoryRecord& R) {
+    Seen.push_back({std::string(reinterpret_cast<const char*>(R.Name), R.NameLength),
+                    R.Extent.Block, R.Extent.Length, R.Flags,
+                    std::string(reinterpret_cast<const char*>(R.SystemUse), R.SystemUseLength)});
+  });
+  return Seen;
+}
+
+TEST(Iso9660Test, VolumeDescriptors) {
+  auto Descriptor = [](uint8_t Type, const std::string& Escape) {
+    TBytes Block(IsoBlockSize, 0);
+    Block[0] = Type;
+    std::copy_n("CD001\x01", 6, Block.begin() + 1);
+    for (int I = 0; I < 4; ++I) Block[80 + I] = uint8_t(0x1234 >> (8 * I));  // volume blocks
+    std::copy(Escape.begin(), Escape.end(), Block.begin() + 88);
+    const TBytes Root = Record(std::string(1, '\0'), 23, 4096, DirectoryFlag);
+    std::copy(Root.begin(), Root.end(), Block.begin() + 156);
+    return Block;
+  };
+  struct TCase {
+    const char* Label;
+    TBytes Block;
+    std::optional<TDescriptorType> Type;  // none: no descriptor at all
+    bool Joliet;
+  };
+  TBytes NoId = Descriptor(1, "");
+  NoId[5] = '2';
+  const TCase Cases[] = {
+      {"primary", Descriptor(1, ""), TDescriptorType::Primary, false},
+      {"Joliet level 1", Descriptor(2, "%/@"), TDescriptorType::Supplementary, true},
+      {"Joliet level 2", Descriptor(2, "%/C"), TDescriptorType::Supplementary, true},
+      {"Joliet level 3", Descriptor(2, "%/E"), TDescriptorType::Supplementary, true},
+      {"supplementary, not Joliet", Descriptor(2, "%/F"), TDescriptorType::Supplementary, false},
+      {"Joliet's sequence in a primary one", Descriptor(1, "%/E"), TDescriptorType::Primary, false},
+      {"boot record", Descriptor(0, ""), TDescriptorType::BootRecord, false},
+      {"terminator", Descriptor(255, ""), TDescriptorType::Terminator, false},
+      {"no standard identifier", NoId, std::nullopt, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    const std::optional<TVolumeDescriptor> Parsed = ParseVolumeDescriptor(Case.Block.data());
+    ASSERT_EQ(Parsed.has_value(), Case.Type.has_value());
+    if (!Parsed) continue;
+    EXPECT_EQ(Parsed->Type, *Case.Type);
+    EXPECT_EQ(Parsed->Joliet, Case.Joliet);
+    if (Parsed->Type == TDescriptorType::Primary || Parsed->Type == TDescriptorType::Supplementary) {
+      EXPECT_EQ(Parsed->Root.Block, 23u);
+      EXPECT_EQ(Parsed->Root.Length, 4096u);
+      EXPECT_EQ(Parsed->VolumeBytes, 0x1234u * 2048);
+    }
+  }
+}
+
+// Records are read block by block: a zero length ends a block's records,
+// and a record that does not fit its block, or whose name does not fit
+// the record, is passed over without losing the records of the next block.
+TEST(Iso9660Test, DirectoryRecords) {
+  const TBytes Self = Record(std::string(1, '\0'), 20, 2048, DirectoryFlag);
+  const TBytes File = Record("F001.;1", 30, 16);
+  const TBytes Dir = Record("VOL1", 31, 2048, DirectoryFlag, "RR\x05\x01\x81");
+  auto Pad = [](TBytes Bytes, size_t Size) {
+    Bytes.resize(Size, 0);
+    return Bytes;
+  };
+  TBytes NameTooLong = File;
+  NameTooLong[32] = 40;
+  TBytes TooShort = File;
+  TooShort[0] = 33;
+  // Records that fill the first block up to 20 bytes before its end.
+  TBytes Filler;
+  std::vector<TSeen> SeenFiller;
+  for (int I = 0; I < 8; ++I) {
+    const std::string Name(I < 7 ? 221 : 183, char('A' + I));
+    const TBytes Raw = Record(Name, 40 + I, 1);
+    Filler.insert(Filler.end(), Raw.begin(), Raw.end());
+    SeenFiller.push_back({Name, uint32_t(40 + I), 1, 0, ""});
+  }
+  ASSERT_EQ(Self.size() + Filler.size(), IsoBlockSize - 20);
+  const TSeen SeenSelf{std::string(1, '\0'), 20, 2048, DirectoryFlag, ""};
+  const TSeen SeenFile{"F001.;1", 30, 16, 0, ""};
+  const TSeen SeenDir{"VOL1", 31, 2048, DirectoryFlag, "RR\x05\x01\x81"};
+  struct TCase {
+    const char* Label;
+    TBytes Directory;
+    std::vector<TSeen> Expected;
+  };
+  const TCase Cases[] = {
+      {"records in a row", Join({Self, File, Dir}), {SeenSelf, SeenFile, SeenDir}},
+      {"zero padding ends the block's records",
+       Join({Pad(Join({Self, File}), IsoBlockSize), Dir}),
+       {SeenSelf, SeenFile, SeenDir}},
+      {"a record across the block boundary",
+       Join({Self, Filler, TBytes(File.begin(), File.begin() + 20), Dir}),
+       [&] {
+         std::vector<TSeen> Seen = {SeenSelf};
+         Seen.insert(Seen.end(), SeenFiller.begin(), SeenFiller.end());
+         Seen.push_back(SeenDir);
+         return Seen;
+       }()},
+      {"a name longer than its record", Join({Self, NameTooLong, Dir}), {SeenSelf, SeenDir}},
+      {"a record shorter than the smallest", Join({Self, TooShort, Dir}), {SeenSelf}},
+      {"bytes that end inside a record", TBytes(Dir.begin(), Dir.end() - 1), {}},
+      {"no bytes", {}, {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    EXPECT_EQ(Records(Case.Directory), Case.Expected);
+  }
+  // What a record's flags and its two special names say.
+  ForEachRecord(Self.data(), Self.size(), [](const TDirectoryRecord& R) {
+    EXPECT_TRUE(R.IsSelf());
+    EXPECT_FALSE(R.IsParent());
+  });
+  const TBytes Parent = Record("\x01", 19, 2048, DirectoryFlag);
+  ForEachRecord(Parent.data(), Parent.size(),
+                [](const TDirectoryRecord& R) { EXPECT_TRUE(R.IsParent()); });
+  TBytes Interleaved = File;
+  Interleaved[26] = 1;
+  ForEachRecord(Interleaved.data(), Interleaved.size(),
+                [](const TDirectoryRecord& R) { EXPECT_TRUE(R.Interleaved); });
+}
+
+TEST(Iso9660Test, JolietNamesAsUtf8) {
+  struct TCase {
+    const char* Label;
+    std::string Ucs2;  // big-endian
+    std::string Utf8;
+  };
+  const TCase Cases[] = {
+      {"ASCII", std::string("\0P\0i\0a\0n\0o", 10), "Piano"},
+      {"Latin-1", std::string("\0F\0l\0\xFC\0g\0e\0l", 12), "Fl\xC3\xBCgel"},
+      {"three bytes", std::string("\x65\xE5\x67\x2C", 4), "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"a surrogate pair", std::string("\xD8\x3C\xDF\xB9", 4), "\xF0\x9F\x8E\xB9"},
+      {"a high surrogate alone", std::string("\xD8\x3C\0A", 4), "\xEF\xBF\xBD" "A"},
+      {"a low surrogate alone", std::string("\xDF\xB9\0A", 4), "\xEF\xBF\xBD" "A"},
+      {"a high surrogate at the end", std::string("\0A\xD8\x3C", 4), "A\xEF\xBF\xBD"},
+      {"a trailing odd byte", std::string("\0A\0", 3), "A"},
+      {"a zero character", std::string("\0A\0\0", 4), std::string("A\0", 2)},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    EXPECT_EQ(Utf8FromUcs2(reinterpret_cast<const uint8_t*>(Case.Ucs2.data()), Case.Ucs2.size()),
+              Case.Utf8);
+  }
+}
+
+TEST(Iso9660Test, NamesWithoutVersionOrTrailingDot) {
+  struct TCase {
+    std::string Stored;
+    bool Joliet;
+    std::string Name;
+  };
+  const TCase Cases[] = {
+      {"F001;1", false, "F001"},
+      {"SMP_0012.009;1", false, "SMP_0012.009"},
+      {"NOEXT.;1", false, "NOEXT"},
+      {"NOEXT.", false, "NOEXT"},
+      {"lower.case", false, "lower.case"},
+      {"A;B", false, "A;B"},  // no version: not digits
+      {"A;", false, "A"},
+      {"A/B", false, "A_B"},
+      {std::string("A\0B", 3), false, "A_B"},
+      {std::string("\0G\0r\0a\0n\0d\0;\0" "1", 14), true, "Grand"},
+      {std::string("\0.\0h\0i\0d\0d\0e\0n", 14), true, ".hidden"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TBytes Raw = Record(Case.Stored, 30, 1);
+    ForEachRecord(Raw.data(), Raw.size(), [&Case](const TDirectoryRecord& R) {
+      EXPECT_EQ(DiscName(R, Case.Joliet), Case.Name);
+    });
+  }
+}
+
+TEST(Iso9660Test, XaForm2Files) {
+  // The XA record: group and user ids, attributes, "XA", file number,
+  // five reserved bytes.
+  auto Xa = [](uint8_t High, uint8_t Low, const char* Signature = "XA") {
+    return std::string("\0\0\0\0", 4) + char(High) + char(Low) + Signature +
+           std::string(6, '\0');
+  };
+  struct TCase {
+    const char* Label;
+    std::string SystemUse;
+    bool Form2;
+  };
+  const TCase Cases[] = {
+      {"form 1", Xa(0x08, 0x00), false},
+      {"form 2", Xa(0x10, 0x00), true},
+      {"interleaved", Xa(0x28, 0x00), true},
+      {"CD audio", Xa(0x40, 0x00), true},
+      {"no signature", Xa(0x10, 0x00, "RR"), false},
+      {"area too short", Xa(0x10, 0x00).substr(0, 13), false},
+      {"no area", "", false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    const TBytes Raw = Record("TRACK.XA;1", 30, 2048, 0, Case.SystemUse);
+    ForEachRecord(Raw.data(), Raw.size(),
+                  [&Case](const TDirectoryRecord& R) { EXPECT_EQ(IsXaForm2(R), Case.Form2); });
+  }
+}
+
+// Rock Ridge's relocation entries and the protocol's own: where the
+// entries start, where they continue, where they end.
+TEST(Iso9660Test, SuspEntries) {
+  const std::string Sp("SP\x07\x01\xBE\xEF\x00", 7);
+  const std::string Cl("CL\x0C\x01\x19\0\0\0\0\0\0\x19", 12);
+  const std::string Pl("PL\x0C\x01\x17\0\0\0\0\0\0\x17", 12);
+  const std::string Re("RE\x04\x01", 4);
+  const std::string Ce(
+      "CE\x1C\x01"
+      "\x2A\0\0\0\0\0\0\x2A"
+      "\x10\0\0\0\0\0\0\x10"
+      "\xED\0\0\0\0\0\0\xED",
+      28);
+  const std::string Nm("NM\x09\x01\x00" "d8_x", 9);
+  const std::string St("ST\x04\x01", 4);
+  struct TCase {
+    const char* Label;
+    std::string Area;
+    std::optional<uint32_t> ChildLink, ParentLink;
+    bool Relocated;
+    std::optional<uint32_t> ContinuationBlock;
+  };
+  const TCase Cases[] = {
+      {"a link to a moved directory", Nm + Cl, 0x19, std::nullopt, false, std::nullopt},
+      {"a moved directory's parent", Pl, std::nullopt, 0x17, false, std::nullopt},
+      {"a moved directory", Nm + Re, std::nullopt, std::nullopt, true, std::nullopt},
+      {"a continuation", Nm + Ce, std::nullopt, std::nullopt, false, 0x2A},
+      {"entries after the terminator", St + Cl, std::nullopt, std::nullopt, false, std::nullopt},
+      {"an entry longer than the area", Re + Cl.substr(0, 11), std::nullopt, std::nullopt, true,
+       std::nullopt},
+      {"an entry shorter than its header", std::string("ZZ\x02\x01", 4) + Re, std::nullopt,
+       std::nullopt, false, std::nullopt},
+      {"a CL entry too short for its number", std::string("CL\x08\x01\x19\0\0\0", 8) + Re,
+       std::nullopt, std::nullopt, true, std::nullopt},
+      {"padding after the entries", Re + std::string(3, '\0'), std::nullopt, std::nullopt, true,
+       std::nullopt},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TSuspEntries Entries;
+    ParseSuspEntries(reinterpret_cast<const uint8_t*>(Case.Area.data()), Case.Area.size(),
+                     &Entries);
+    EXPECT_EQ(Entries.ChildLink, Case.ChildLink);
+    EXPECT_EQ(Entries.ParentLink, Case.ParentLink);
+    EXPECT_EQ(Entries.Relocated, Case.Relocated);
+    ASSERT_EQ(Entries.Continuation.has_value(), Case.ContinuationBlock.has_value());
+    if (Entries.Continuation) {
+      EXPECT_EQ(Entries.Continuation->Block, *Case.ContinuationBlock);
+      EXPECT_EQ(Entries.Continuation->Offset, 0x10u);
+      EXPECT_EQ(Entries.Continuation->Length, 0xEDu);
+    }
+  }
+
+  // The root's "." record says whether and where every record's entries
+  // start.
+  const std::string Xa = std::string("\0\0\0\0\x08\x00XA", 8) + std::string(6, '\0');
+  struct TStartCase {
+    const char* Label;
+    std::string SystemUse;
+    std::optional<size_t> Start;
+  };
+  const TStartCase Starts[] = {
+      {"SP first", Sp + Ce, 0},
+      {"SP after the XA record", Xa + Sp, 14},
+      {"SP asking to skip bytes", std::string("SP\x07\x01\xBE\xEF\x0E", 7), 14},
+      {"no SP", Xa, std::nullopt},
+      {"SP with wrong check bytes", std::string("SP\x07\x01\xBE\xEE\x00", 7), std::nullopt},
+      {"SP cut short", Sp.substr(0, 6), std::nullopt},
+      {"no area", "", std::nullopt},
+  };
+  for (const TStartCase& Case : Starts) {
+    SCOPED_TRACE(Case.Label);
+    const TBytes Raw = Record(std::string(1, '\0'), 20, 2048, DirectoryFlag, Case.SystemUse);
+    ForEachRecord(Raw.data(), Raw.size(),
+                  [&Case](const TDirectoryRecord& R) { EXPECT_EQ(SuspStart(R), Case.Start); });
+  }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "media/sector_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/disc_testing.h"
+
+namespace {
+
+// A file of bytes that records every read and fails those that reach
+// FailAt, with EIO's text as its reason.
+class TBytesFile : public TSourceFile {
+ public:
+  TBytesFile(std::string Bytes, std::vector<std::pair<uint64_t, size_t>>* Reads = nullptr,
+             uint64_t FailAt = UINT64_MAX)
+      : Bytes(std::move(Bytes)), Reads(Reads), FailAt(FailAt) {}
+  uint64_t Size() const override { return Bytes.size(); }
+  size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
+    if (Reads) Reads->emplace_back(Position, Count);
+    const uint64_t End = std::min<uint64_t>(Bytes.size(), FailAt);
+    const size_t N = Position < End ? size_t(std::min<uint64_t>(Count, End - Position)) : 0;
+    if (N > 0) std::memcpy(Buffer, Bytes.data() + Position, N);
+    Failed = N < Count && Position + N >= FailAt;
+    return N;
+  }
+  std::string LastReadError() const override { return Failed ? std::strerror(EIO) : ""; }
+
+ private:
+  std::string Bytes;
+  std::vector<std::pair<uint64_t, size_t>>* Reads;
+  uint64_t FailAt;
+  bool Failed = false;
+};
+
+// User data that differ in every byte of every sector.
+std::string Volume(size_t Sectors) {
+  std::string Bytes(Sectors * 2048, '\0');
+  for (size_t I = 0; I < Bytes.size(); ++I) Bytes[I] = char(I * 7 + I / 2048 * 13 + 1);
+  return Bytes;
+}
+
+std::string ReadAll(TSectorSource& Sectors, uint64_t Offset, size_t Count) {
+  std::string Bytes(Count, '\0');
+  Bytes.resize(Sectors.Read(Offset, Bytes.data(), Count));
+  return Bytes;
+}
+
+// The positions a read may start and end at: sector boundaries, just
+// beside them, inside a sector, and past the end.
+const std::pair<uint64_t, size_t> Reads[] = {
+    {0, 1},     {0, 2048},   {1, 2047},   {2047, 2},      {2048, 2048},  {3000, 10000},
+    {4095, 1},  {0, 40960},  {100, 200000}, {38911, 5000}, {40959, 1},   {40960, 1},
+    {81920, 10},
+};
+
+// Every layout a disc's sectors take in a file gives the same user data,
+// wherever a read starts and ends, and as many bytes as the file holds.
+TEST(SectorSourceTest, EveryLayoutGivesTheUserData) {
+  const std::string Iso = Volume(20);
+  struct TCase {
+    const char* Label;
+    std::string File;
+    TSectorLayout Layout;
+    bool WholeSectors;
+  };
+  const TCase Cases[] = {
+      {"2048-byte sectors", Iso, {2048, 0, 0}, false},
+      {"2048-byte sectors on a drive", Iso, {2048, 0, 0}, true},
+      {"2048-byte sectors after another track", std::string(5 * 2048, 'x') + Iso, {2048, 0, 10240},
+       false},
+      {"MODE1/2352", WrapAsRaw(Iso, TRawFormat::Mode1), {2352, 16, 0}, false},
+      {"MODE2/2352 form 1", WrapAsRaw(Iso, TRawFormat::Mode2Form1), {2352, 24, 0}, false},
+      {"MODE1/2352 with the pregap", WrapAsRaw(Iso, TRawFormat::Mode1, true),
+       {2352, 16, 150 * 2352}, false},
+      {"MODE1 with subchannel", WrapAsRaw(Iso, TRawFormat::Mode1Subchannel), {2448, 16, 0}, false},
+      {"MODE2 with subchannel and pregap", WrapAsRaw(Iso, TRawFormat::Mode2Form1Subchannel, true),
+       {2448, 24, 150 * 2448}, false},
+      {"MODE2/2336", WrapAsRaw(Iso, TRawFormat::Mode2Headerless), {2336, 8, 0}, false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    std::unique_ptr<TSectorSource> Sectors = MakeSectorSource(
+        std::make_unique<TBytesFile>(Case.File), Case.Layout, Case.WholeSectors);
+    EXPECT_EQ(Sectors->Size(), Iso.size());
+    for (const auto& [Offset, Count] : Reads) {
+      SCOPED_TRACE(std::to_string(Offset) + " " + std::to_string(Count));
+      const std::string Expected = Offset < Iso.size() ? Iso.substr(Offset, Count) : "";
+      EXPECT_TRUE(SameBytes(ReadAll(*Sectors, Offset, Count), Expected));
+      EXPECT_EQ(Sectors->LastReadError(), "");
+    }
+  }
+}
+
+// A file that ends inside a sector holds the part of its user data that
+// is there: none when it ends in the sync pattern, header or subheader,
+// all of it when it ends in the error correction after the user data.
+TEST(SectorSourceTest, CutFilesHoldWhatIsThere) {
+  const std::string Iso = Volume(20);
+  const std::string Mode1 = WrapAsRaw(Iso, TRawFormat::Mode1);
+  const std::string Mode2 = WrapAsRaw(Iso, TRawFormat::Mode2Form1);
+  const std::string Headerless = WrapAsRaw(Iso, TRawFormat::Mode2Headerless);
+  struct TCase {
+    const char* Label;
+    std::string File;
+    TSectorLayout Layout;
+    uint64_t Held;
+  };
+  const TCase Cases[] = {
+      {"2048-byte sectors, inside a sector", Iso.substr(0, 5000), {2048, 0, 0}, 5000},
+      {"2048-byte sectors, before the start", Iso.substr(0, 1000), {2048, 0, 2048}, 0},
+      {"raw, between sectors", Mode1.substr(0, 7 * 2352), {2352, 16, 0}, 7 * 2048},
+      {"raw, in the header", Mode1.substr(0, 7 * 2352 + 10), {2352, 16, 0}, 7 * 2048},
+      {"raw, in the user data", Mode1.substr(0, 7 * 2352 + 16 + 100), {2352, 16, 0},
+       7 * 2048 + 100},
+      {"raw, in the error correction", Mode1.substr(0, 7 * 2352 + 2100), {2352, 16, 0}, 8 * 2048},
+      {"mode 2, in the subheader", Mode2.substr(0, 3 * 2352 + 20), {2352, 24, 0}, 3 * 2048},
+      {"mode 2, in the user data", Mode2.substr(0, 3 * 2352 + 30), {2352, 24, 0}, 3 * 2048 + 6},
+      {"2336, in the user data", Headerless.substr(0, 2 * 2336 + 9), {2336, 8, 0}, 2 * 2048 + 1},
+      {"raw, before the first sector", Mode1.substr(0, 2000), {2352, 16, 150 * 2352}, 0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    std::unique_ptr<TSectorSource> Sectors =
+        MakeSectorSource(std::make_unique<TBytesFile>(Case.File), Case.Layout);
+    EXPECT_EQ(Sectors->Size(), Case.Held);
+    const uint64_t Start = Case.Layout.StartByte / Case.Layout.FrameSize * 2048;
+    const std::string Expected = Iso.substr(std::min<uint64_t>(Start, Iso.size()), Case.Held);
+    EXPECT_TRUE(SameBytes(ReadAll(*Sectors, 0, Iso.size()), Expected));
+    EXPECT_EQ(ReadAll(*Sectors, Case.Held, 1), "");
+    EXPECT_EQ(Sectors->LastReadError(), "");
+  }
+}
+
+// A drive is read in whole sectors on sector boundaries only, whatever
+// part of them is asked for; the sectors a read covers whole go straight
+// into the caller's buffer in one read.
+TEST(SectorSourceTest, DrivesAreReadInWholeSectors) {
+  const std::string Iso = Volume(20);
+  std::vector<std::pair<uint64_t, size_t>> FileReads;
+  std::unique_ptr<TSectorSource> Sectors = MakeSectorSource(
+      std::make_unique<TBytesFile>(Iso, &FileReads), TSectorLayout{2048, 0, 0}, true);
+  for (const auto& [Offset, Count] : Reads) {
+    SCOPED_TRACE(std::to_string(Offset) + " " + std::to_string(Count));
+    FileReads.clear();
+    ASSERT_TRUE(SameBytes(ReadAll(*Sectors, Offset, Count),
+                          Offset < Iso.size() ? Iso.substr(Offset, Count) : ""));
+    for (const auto& [At, Length] : FileReads) {
+      EXPECT_EQ(At % 2048, 0u) << At;
+      EXPECT_EQ(Length % 2048, 0u) << Length;
+    }
+  }
+  FileReads.clear();
+  ReadAll(*Sectors, 100, 10 * 2048);
+  EXPECT_EQ(FileReads, (std::vector<std::pair<uint64_t, size_t>>{
+                           {0, 2048}, {2048, 9 * 2048}, {10 * 2048, 2048}}));
+}
+
+// A read that fails stops where it failed and says why; one that meets
+// the end of the file says nothing.
+TEST(SectorSourceTest, FailedReadsGiveTheReason) {
+  const std::string Iso = Volume(20);
+  const uint64_t FailAt = 5 * 2048 + 300;
+  struct TCase {
+    const char* Label;
+    std::string File;
+    TSectorLayout Layout;
+    bool WholeSectors;
+    uint64_t FailAt;   // in the file
+    uint64_t ReadsTo;  // in the user data
+  };
+  const TCase Cases[] = {
+      {"2048-byte sectors", Iso, {2048, 0, 0}, false, FailAt, FailAt},
+      {"a drive", Iso, {2048, 0, 0}, true, FailAt, FailAt},
+      {"raw", WrapAsRaw(Iso, TRawFormat::Mode1), {2352, 16, 0}, false, 5 * 2352 + 316,
+       5 * 2048 + 300},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    std::unique_ptr<TSectorSource> Sectors = MakeSectorSource(
+        std::make_unique<TBytesFile>(Case.File, nullptr, Case.FailAt), Case.Layout,
+        Case.WholeSectors);
+    EXPECT_TRUE(SameBytes(ReadAll(*Sectors, 0, Iso.size()), Iso.substr(0, Case.ReadsTo)));
+    EXPECT_EQ(Sectors->LastReadError(), std::strerror(EIO));
+    EXPECT_TRUE(SameBytes(ReadAll(*Sectors, 0, 100), Iso.substr(0, 100)));
+    EXPECT_EQ(Sectors->LastReadError(), "");
+  }
+}
+
+}  // namespace
