@@ -6,32 +6,32 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 WINBUILD="$TOP/build-windows"
+FIXTURES="$WINBUILD/fixtures"
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 # The Linux side: the demo disc's maker and the reference conversion.
-cmake -S "$TOP" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=ON >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target tolvane tolvane_mkdemo
+configure_and_build ON
 
-# Wine in a prefix of the build's own, started once with its services, and
-# one server kept running for every test: otherwise each test waits for
-# Wine's services, or CTest waits on the pipes they inherit.
+# Wine in a prefix of the build's own, quiet, started once with its
+# services, and one server kept running for every test: otherwise each test
+# waits for Wine's services, or CTest waits on the pipes they inherit.
 export WINEPREFIX="$WINBUILD/wine" WINEDEBUG=-all
 WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
-mkdir -p "$WINBUILD"
-wineserver -k 2>/dev/null || true  # a server left by an earlier run would keep -w waiting
-wineboot -i >/dev/null 2>&1
-wineserver -w
-wineserver -p
-trap 'wineserver -k || true' EXIT
-# Wine hides a file whose name begins with "." unless told otherwise
-# (Windows gives such a name no meaning). Run inside the kept server, this
-# also starts Wine's services there, outside CTest.
-"$WINE64" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1 </dev/null
+start_wine() {
+  mkdir -p "$WINBUILD"
+  wineserver -k 2>/dev/null || true  # a server left by an earlier run would keep -w waiting
+  wineboot -i && wineserver -w && wineserver -p &&
+    # Wine hides a file whose name begins with "." unless told otherwise
+    # (Windows gives such a name no meaning). Run inside the kept server,
+    # this also starts Wine's services there, outside CTest.
+    "$WINE64" reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f </dev/null
+}
+run_step "Starting Wine" start_wine
+trap 'wineserver -k 2>/dev/null || true' EXIT
 
-cmake -S "$TOP" -B "$WINBUILD" -DCMAKE_TOOLCHAIN_FILE="$TOP/windows/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DTOLVANE_TESTS=ON >/dev/null
-cmake --build "$WINBUILD" -j "$(nproc)"
+run_step "Building build-windows" build_in "$WINBUILD" \
+  -DCMAKE_TOOLCHAIN_FILE="$TOP/windows/mingw-w64-x86_64.cmake" -DTOLVANE_TESTS=ON
 
 # One self-contained program: it may import only DLLs of Windows itself.
 imports=$(x86_64-w64-mingw32-objdump -p "$WINBUILD/tolvane.exe" | sed -n 's/^\tDLL Name: //p')
@@ -45,15 +45,18 @@ echo "tolvane.exe imports only system DLLs: $(echo $imports)"
 
 # Fixtures the Windows tests read, made on the Linux side: the demo disc
 # as a folder and mastered into a Joliet image.
-FIXTURES="$WINBUILD/fixtures"
-rm -rf "$FIXTURES"
-"$BUILD/tolvane_mkdemo" "$FIXTURES/demo-disc"
-genisoimage -quiet -J -o "$FIXTURES/demo.iso" "$FIXTURES/demo-disc"
+master_fixtures() {
+  rm -rf "$FIXTURES" &&
+    "$BUILD/tolvane_mkdemo" "$FIXTURES/demo-disc" &&
+    genisoimage -quiet -J -o "$FIXTURES/demo.iso" "$FIXTURES/demo-disc"
+}
+run_step "Mastering the demo disc's image" master_fixtures
 
 ctest --test-dir "$WINBUILD" --output-on-failure -j "$(nproc)"
 
-# The same WAV bytes as the Linux build, into a target whose name no ANSI
-# code page holds. Wine shows the build machine's root as drive Z:.
+# The same WAV bytes as the Linux build, from the folder into a target
+# whose name no ANSI code page holds, and from the image. Wine shows the
+# build machine's root as drive Z:.
 windows_path() { local p="Z:$1"; echo "${p//\//\\}"; }
 "$BUILD/tolvane" "$FIXTURES/demo-disc" "$FIXTURES/wav-linux" -r >/dev/null </dev/null
 "$WINE64" "$WINBUILD/tolvane.exe" "$(windows_path "$FIXTURES/demo-disc")" \
