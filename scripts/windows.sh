@@ -66,9 +66,18 @@ windows_path() { local p="Z:$1"; echo "${p//\//\\}"; }
 diff -r "$FIXTURES/wav-linux" "$FIXTURES/wav-windows-日本"
 diff -r "$FIXTURES/wav-linux" "$FIXTURES/wav-image"
 [ "$(find "$FIXTURES/wav-windows-日本" -name '*.wav' | wc -l)" -eq 4 ]
-# The console's lines end in CR LF.
-if grep -qv $'\r$' "$FIXTURES/console.txt"; then
+# The console's lines end in CR LF. A second run into the same target
+# shows the Unicode argument back: the files exist, and with no input to
+# answer the question every one is skipped.
+"$WINE64" "$WINBUILD/tolvane.exe" "$(windows_path "$FIXTURES/demo-disc")" \
+  "$(windows_path "$FIXTURES/wav-windows-日本")" -r >"$FIXTURES/console-again.txt" </dev/null
+if grep -qv $'\r$' "$FIXTURES/console.txt" "$FIXTURES/console-again.txt"; then
   echo "tolvane.exe wrote a line without CR LF" >&2
+  exit 1
+fi
+if ! grep -q "^File already exists: .*wav-windows-日本.*SINE A4.wav"$'\r$' "$FIXTURES/console-again.txt" ||
+  ! grep -q " Error files : 4 " "$FIXTURES/console-again.txt"; then
+  echo "tolvane.exe did not show its Unicode target back" >&2
   exit 1
 fi
 echo "The demo disc converts to the same WAV files on Windows (folder and image) as on Linux."

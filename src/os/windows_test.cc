@@ -365,6 +365,48 @@ TEST(WindowsTarget, AFileReachesItsPathThroughAHiddenTemporary) {
   EXPECT_EQ(std::vector<std::string>{"A.wav"}, ListFiles(Dir.Path()));
 }
 
+TEST(WindowsFiles, SizesAndPositionsBeyondFourGigabytes) {
+  // A sparse file of 5 GiB (a DVD image is larger than 4 GiB) with a mark
+  // at 4.5 GiB: the source reads it there, and the target writes there.
+  constexpr uint64_t Size = uint64_t(5) << 30, At = uint64_t(9) << 29;
+  TScratchDir Dir;
+  const std::string Path = Dir / "large.iso";
+  {
+    const HANDLE File = CreateFileW(SystemPath(Path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, File);
+    DWORD Ignored = 0;
+    // On NTFS the file takes no room for its zeros (Wine's files are sparse anyway).
+    DeviceIoControl(File, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &Ignored, nullptr);
+    LARGE_INTEGER End;
+    End.QuadPart = LONGLONG(Size);
+    ASSERT_TRUE(SetFilePointerEx(File, End, nullptr, FILE_BEGIN) && SetEndOfFile(File));
+    CloseHandle(File);
+  }
+  std::unique_ptr<TTarget> Target = OpenSystemTarget();
+  std::string Error;
+  std::unique_ptr<TTargetFile> Written = Target->CreateTemporary(Dir / "big.wav", &Error);
+  ASSERT_TRUE(Written) << Error;
+  ASSERT_TRUE(Written->WriteAt(At, "MARK", 4, &Error)) << Error;
+  ASSERT_TRUE(Written->Write("END", 3, &Error)) << Error;  // appends after the mark
+  ASSERT_TRUE(Target->Replace(std::move(Written), Dir / "big.wav", &Error)) << Error;
+  for (const std::string& File : {Path, Dir / "big.wav"}) {
+    SCOPED_TRACE(File);
+    std::unique_ptr<TSourceFile> Source = OpenSourceFile(File, TShare::Read, &Error);
+    ASSERT_TRUE(Source) << Error;
+    char Bytes[8] = {};
+    if (File == Path) {
+      EXPECT_EQ(Size, Source->Size());
+      EXPECT_EQ(4u, Source->ReadAt(Size - 4, Bytes, sizeof Bytes));  // short at the end
+      EXPECT_EQ("", Source->LastReadError());
+    } else {
+      EXPECT_EQ(At + 7, Source->Size());
+      ASSERT_EQ(7u, Source->ReadAt(At, Bytes, 7));
+      EXPECT_EQ("MARKEND", std::string(Bytes, 7));
+    }
+  }
+}
+
 TEST(WindowsTarget, FoldersExistenceAndNameRules) {
   TScratchDir Dir;
   std::unique_ptr<TTarget> Target = OpenSystemTarget();
