@@ -1,5 +1,115 @@
 #include "testing.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "os/windows_paths.h"
+#include "run/run.h"
+
+// The file helpers go through the system's long-path form, as the program
+// does: the C++ library's own file functions stop at 260 characters.
+namespace {
+
+std::string Utf8(const std::wstring& Text) {
+  std::string Out(Text.size() * 3, '\0');
+  Out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, Text.data(), int(Text.size()), Out.data(),
+                                        int(Out.size()), nullptr, nullptr)));
+  return Out;
+}
+
+// Calls Visit for every entry below Dir (a system path), each folder's
+// entries before the folder; links to folders are not entered.
+void VisitTree(const std::wstring& Dir, const std::wstring& Relative,
+               const std::function<void(const std::wstring&, const std::wstring&, DWORD)>& Visit) {
+  WIN32_FIND_DATAW Found;
+  const HANDLE Handle = FindFirstFileW((Dir + L"\\*").c_str(), &Found);
+  if (Handle == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring Name = Found.cFileName;
+    if (Name == L"." || Name == L"..") continue;
+    const std::wstring Path = Dir + L"\\" + Name, Inner = Relative + Name;
+    const DWORD Attributes = Found.dwFileAttributes;
+    if ((Attributes & FILE_ATTRIBUTE_DIRECTORY) && !(Attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      VisitTree(Path, Inner + L"/", Visit);
+    Visit(Path, Inner, Attributes);
+  } while (FindNextFileW(Handle, &Found));
+  FindClose(Handle);
+}
+
+}  // namespace
+
+TScratchDir::TScratchDir() {
+  static std::mt19937 Random(std::random_device{}() ^ GetCurrentProcessId());
+  std::wstring Temp(MAX_PATH + 1, L'\0');
+  Temp.resize(GetTempPathW(DWORD(Temp.size()), Temp.data()));
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    const std::wstring Dir = Temp + L"tolvane-test-" + std::to_wstring(Random());
+    if (CreateDirectoryW(Dir.c_str(), nullptr)) {
+      Root = Utf8(Dir);
+      return;
+    }
+  }
+  abort();
+}
+
+TScratchDir::~TScratchDir() {
+  // Tests may leave read-only and hidden files behind.
+  const std::wstring Top = SystemPath(Root);
+  VisitTree(Top, L"", [](const std::wstring& Path, const std::wstring&, DWORD Attributes) {
+    SetFileAttributesW(Path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (Attributes & FILE_ATTRIBUTE_DIRECTORY)
+      RemoveDirectoryW(Path.c_str());
+    else
+      DeleteFileW(Path.c_str());
+  });
+  RemoveDirectoryW(Top.c_str());
+}
+
+void WriteFile(const std::string& Path, const std::string& Bytes) {
+  OpenSystemTarget()->MakeFolders(std::string(FolderPart(Path)));
+  const HANDLE Handle = CreateFileW(SystemPath(Path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) return;
+  DWORD Written = 0;
+  ::WriteFile(Handle, Bytes.data(), DWORD(Bytes.size()), &Written, nullptr);
+  CloseHandle(Handle);
+}
+
+std::string ReadFile(const std::string& Path) {
+  const HANDLE Handle = CreateFileW(SystemPath(Path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) return "";
+  std::string Bytes;
+  char Buffer[65536];
+  for (DWORD Read; ::ReadFile(Handle, Buffer, sizeof Buffer, &Read, nullptr) && Read > 0;)
+    Bytes.append(Buffer, Read);
+  CloseHandle(Handle);
+  return Bytes;
+}
+
+bool PathExists(const std::string& Path) {
+  return GetFileAttributesW(SystemPath(Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> ListFiles(const std::string& Dir) {
+  std::vector<std::string> Files;
+  VisitTree(
+      SystemPath(Dir), L"",
+      [&](const std::wstring&, const std::wstring& Relative, DWORD Attributes) {
+        // Links are named as themselves, never by what they point to.
+        if (!(Attributes & FILE_ATTRIBUTE_DIRECTORY) || (Attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+          Files.push_back(Utf8(Relative));
+      });
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+#else
 #include <grp.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -59,15 +169,6 @@ std::vector<std::string> ListFiles(const std::string& Dir) {
   return Files;
 }
 
-std::string LittleEndian(const std::vector<int16_t>& Samples) {
-  std::string Bytes;
-  for (int16_t V : Samples) {
-    Bytes += char(uint16_t(V) & 0xFF);
-    Bytes += char(uint16_t(V) >> 8);
-  }
-  return Bytes;
-}
-
 std::string InChild(const std::function<std::string()>& Body, int* Status) {
   int Pipe[2];
   if (pipe(Pipe) != 0) return "no pipe";
@@ -93,6 +194,17 @@ std::string DropRootRights() {
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
     return "root's rights cannot be given up here (setuid to nobody failed)";
   return "";
+}
+
+#endif
+
+std::string LittleEndian(const std::vector<int16_t>& Samples) {
+  std::string Bytes;
+  for (int16_t V : Samples) {
+    Bytes += char(uint16_t(V) & 0xFF);
+    Bytes += char(uint16_t(V) >> 8);
+  }
+  return Bytes;
 }
 
 TCapturedRun& TCapturedRun::Program(const std::vector<std::string>& Args) {

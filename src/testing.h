@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "os/path.h"
 #include "run/run_state.h"
 
 // A fresh directory under the system's temporary folder, removed with
@@ -20,7 +21,7 @@ class TScratchDir {
   TScratchDir(const TScratchDir&) = delete;
   TScratchDir& operator=(const TScratchDir&) = delete;
   const std::string& Path() const { return Root; }
-  std::string operator/(const std::string& Name) const { return Root + "/" + Name; }
+  std::string operator/(const std::string& Name) const { return Root + PathSeparator + Name; }
 
  private:
   std::string Root;
@@ -32,12 +33,13 @@ void WriteFile(const std::string& Path, const std::string& Bytes);
 std::string ReadFile(const std::string& Path);
 bool PathExists(const std::string& Path);
 // Every entry below Dir that is not a directory (links included, not
-// followed) as a path relative to it, sorted.
+// followed) as a path relative to it with "/" between levels, sorted.
 std::vector<std::string> ListFiles(const std::string& Dir);
 
 // The little-endian bytes of Samples, as the WAV data must hold them.
 std::string LittleEndian(const std::vector<int16_t>& Samples);
 
+#ifndef _WIN32
 // Runs Body in a forked child and returns the text it returned, with the
 // child's wait status in *Status. The child ends without running the
 // parent's destructors, whatever Body does.
@@ -45,6 +47,7 @@ std::string InChild(const std::function<std::string()>& Body, int* Status);
 // For a child of root: gives up root's rights and becomes "nobody", for
 // whom permission bits hold. Returns empty, or why that cannot be had.
 std::string DropRootRights();
+#endif
 
 // The program run with a console fed from Input and captured in Output,
 // and standard error captured in Error.

@@ -2,8 +2,10 @@
 #ifndef TOLVANE_OS_CONSOLE_H_
 #define TOLVANE_OS_CONSOLE_H_
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The current time of day as a fraction of a day.
 double LocalTimeOfDay();
@@ -11,6 +13,17 @@ double LocalTimeOfDay();
 // Whether standard output, standard input are a terminal (a console).
 bool StandardOutputIsTerminal();
 bool StandardInputIsTerminal();
+
+// The command-line arguments after the program's name, as the program's
+// texts: on Windows read from the system in Unicode, not through argv.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Standard output for the program's texts. On Windows it shows them as
+// the console can: in Unicode on a console, in the console's code page
+// when redirected, with CR LF line ends.
+std::ostream& ConsoleOutput();
+// Standard error, in the same way.
+std::ostream& ConsoleError();
 
 // Text as a terminal is to show it: every control character (codes 0 to
 // 31 and 127) becomes "?", so that a name from a disc cannot move the

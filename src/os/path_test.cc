@@ -4,6 +4,8 @@
 
 namespace {
 
+// "/" is the separator here; windows_test.cc has the Windows paths.
+#ifndef _WIN32
 TEST(Path, JoinAndSplit) {
   EXPECT_EQ("out/KIT", JoinPath("out", "KIT"));
   EXPECT_EQ("out//A.wav", JoinPath("out/", "A.wav"));  // shown as built
@@ -23,5 +25,6 @@ TEST(Path, JoinAndSplit) {
     EXPECT_EQ(Case.Name, NamePart(Case.Path)) << Case.Path;
   }
 }
+#endif
 
 }  // namespace

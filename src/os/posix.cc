@@ -17,11 +17,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 
 #include "os/console.h"
 #include "os/path.h"
 #include "os/source_files.h"
 #include "os/target.h"
+#include "os/text.h"
 
 namespace {
 
@@ -498,3 +500,15 @@ double LocalTimeOfDay() {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::ostream& ConsoleOutput() { return std::cout; }
+
+std::ostream& ConsoleError() { return std::cerr; }
+
+std::string TextFromDiscName(std::string_view Name) { return std::string(Name); }
+
+std::string TextFromUtf16Name(std::u16string_view Name) { return Utf8FromUtf16(Name); }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "os/path.h"
+#include "os/text.h"
 #include "run/policy.h"
 #include "run/target_names.h"
 #include "wav/wav.h"
@@ -23,8 +24,10 @@ void PrintReport(const TRunState& State, const TAxkSample& Sample) {
   const int32_t Size = int32_t(Sample.DataLength * Sample.Channels);
   char Numbers[64];
   std::snprintf(Numbers, sizeof Numbers, "%-8d    %5u Hz ", Size, Sample.SampleRate);
-  Out << "-> " << PadRight(State.Shown(Sample.BaseName.View()), 16) << " Size: " << Numbers
-      << std::flush;
+  // Padded as the 8-bit name, one byte a character, then made the
+  // program's text.
+  Out << "-> " << TextFromDiscName(PadRight(State.Shown(Sample.BaseName.View()), 16)) << " Size: "
+      << Numbers << std::flush;
   if (Sample.LoopFlag != 0) Out << "(Looped) " << std::flush;
   Out << (Sample.Stereo ? "STEREO" : "Mono") << "..." << std::flush;
 }
@@ -67,15 +70,19 @@ bool WriteWav(TRunState& State, TAxkSample& Sample, uint64_t* DataBytes) {
   const TWavFormat Format = FormatOf(Sample);
   *DataBytes = Format.DataBytes;
   TTarget& Target = *State.Target;
+  // The disc's 8-bit names become the program's text before the target's
+  // rules apply to them.
   const std::string FolderName =
       Sample.FolderName.Empty()
           ? ""
-          : TargetName(Sample.FolderName.Str(), Target.NameRules(State.TargetDir));
+          : TargetName(TextFromDiscName(Sample.FolderName.View()),
+                       Target.NameRules(State.TargetDir));
   const std::string Folder =
       FolderName.empty() ? State.TargetDir : JoinPath(State.TargetDir, FolderName);
   // With no folder name the path holds two separators in a row, as built.
-  const std::string Path = ClaimOutputPath(State, JoinPath(State.TargetDir, FolderName),
-                                           Sample.FileStem(), Target.NameRules(Folder));
+  const std::string Path =
+      ClaimOutputPath(State, JoinPath(State.TargetDir, FolderName),
+                      TextFromDiscName(Sample.FileStem()), Target.NameRules(Folder));
 
   if (!FitsInWav(Format)) {
     // Its sizes would wrap the header's 32-bit fields.

@@ -1,12 +1,15 @@
 #include "run/convert.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "media/folder_media.h"
 #include "media/memory_media.h"
@@ -72,6 +75,8 @@ TEST_F(TConvertTest, LoopedFileByteForByte) {
   EXPECT_EQ(99u, Le32(File, WavHeaderSize + 1000 + LoopBlockEndField));
 }
 
+// libsndfile has no Windows build here: the read-back checks stay on Linux.
+#ifndef _WIN32
 TEST_F(TConvertTest, LibsndfileReadsItBack) {
   TSynthSample S = Tone("TONE", 20000, 44100);
   S.LoopFlag = 1;
@@ -97,7 +102,10 @@ TEST_F(TConvertTest, LibsndfileReadsItBack) {
   EXPECT_EQ(6234u + 1, Instrument.loops[0].end);  // libsndfile reports end + 1
   sf_close(File);
 }
+#endif
 
+// libsndfile has no Windows build here.
+#ifndef _WIN32
 TEST_F(TConvertTest, StereoPairReadsBackAsTwoChannels) {
   TSynthSample Left = Tone("PAD           -L", 20000, 44100);
   TSynthSample Right = Tone("PAD           -R", 20000, 44100, 1000);
@@ -119,7 +127,10 @@ TEST_F(TConvertTest, StereoPairReadsBackAsTwoChannels) {
     ASSERT_EQ(Right.Samples[I], Frames[2 * I + 1]) << I;
   }
 }
+#endif
 
+// "\", ":" and "|" are name characters only on a POSIX target.
+#ifndef _WIN32
 TEST_F(TConvertTest, TargetTree) {
   TSynthSample S = Tone("A\\B:C|D", 100);
   S.FolderName = "KIT";
@@ -130,7 +141,11 @@ TEST_F(TConvertTest, TargetTree) {
   // Backslash, colon and bar are ordinary characters of a name here.
   EXPECT_EQ((std::vector<std::string>{"KIT/A\\B:C|D.wav", "NO FOLDER.wav"}), ListFiles(Target.Path()));
 }
+#endif
 
+// The paths shown here are built with "/"; windows_test.cc shows the Windows
+// lines.
+#ifndef _WIN32
 TEST_F(TConvertTest, FailuresEndTheLine) {
   WriteFile(Target / "KIT", "a file where the folder should be");
   TSynthSample S = Tone("TONE", 100);
@@ -145,7 +160,11 @@ TEST_F(TConvertTest, FailuresEndTheLine) {
             Captured.Text());
   EXPECT_EQ((std::vector<std::string>{"KIT", "TONE.wav/inside"}), ListFiles(Target.Path()));
 }
+#endif
 
+// Permission bits and fork: POSIX only. A read-only file in the target is
+// tested on Windows in windows_test.cc.
+#ifndef _WIN32
 // The prefix of what a child returns when it cannot test what it was
 // asked to; the reason follows.
 const std::string CannotTest = "cannot test: ";
@@ -206,7 +225,11 @@ TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
     }
   }
 }
+#endif
 
+// The memory disc's paths are written with "/"; the walk joins with "\" on
+// Windows.
+#ifndef _WIN32
 // A read that fails in the middle of a file: the console says where,
 // after the report line's "...", and the header describes the bytes the
 // file holds.
@@ -240,6 +263,7 @@ TEST(ConvertReadFailure, HeaderMatchesWhatWasWritten) {
     EXPECT_EQ(File.size() - 8, Le32(File, WavRiffSizeField));
   }
 }
+#endif
 
 // The reads a source file was asked for, as (position, count).
 struct TReadLog {
@@ -270,6 +294,8 @@ class TLoggingMedia : public TMemoryMedia {
   }
 };
 
+// The memory disc's paths are written with "/".
+#ifndef _WIN32
 // An optical drive seeks between the halves of a pair at every piece, so
 // there each half is read in long pieces; a disk takes short ones.
 TEST(ConvertPieces, OpticalSourcesReadEachHalfInLongPieces) {
@@ -304,6 +330,7 @@ TEST(ConvertPieces, OpticalSourcesReadEachHalfInLongPieces) {
     }
   }
 }
+#endif
 
 // The demo disc converts to the same bytes as it always has.
 TEST(ConvertDemo, DemoDiscGivesTheSameFiles) {
@@ -327,6 +354,8 @@ TEST(ConvertDemo, DemoDiscGivesTheSameFiles) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
+// Address-space limits and fork: POSIX only.
+#ifndef _WIN32
 // Memory does not grow with the sample: a child whose address space is
 // limited to little more than it has at the start converts a 256 MiB
 // mono sample and a pair of two 128 MiB halves, sparse files of zeros.
@@ -372,6 +401,7 @@ TEST(ConvertMemory, LargeSamplesFitInAFewMegabytes) {
   ASSERT_EQ(0, stat((Target / "BIG PAIR.wav").c_str(), &St));
   EXPECT_EQ(off_t(WavHeaderSize + (256u << 20)), St.st_size);
 }
+#endif
 #endif
 
 }  // namespace

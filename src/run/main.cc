@@ -10,9 +10,9 @@
 
 int main(int argc, char** argv) {
   RemoveTemporaryOnInterrupt();
-  const std::vector<std::string> Args(argv + 1, argv + argc);
-  TRunState State(std::cout, std::cin);
-  State.Err = &std::cerr;
+  const std::vector<std::string> Args = CommandLineArguments(argc, argv);
+  TRunState State(ConsoleOutput(), std::cin);
+  State.Err = &ConsoleError();
   State.OutIsTerminal = StandardOutputIsTerminal();
   State.InIsTerminal = StandardInputIsTerminal();
   return RunProgram(State, Args);

@@ -26,7 +26,9 @@ struct TPolicyTest : ::testing::Test {
       WriteFile(Source / ("SMP_0001.00" + std::to_string(I + 1)), BuildSampleFile(S));
     }
   }
-  std::string Wav(const std::string& Name) const { return Target() / ("/" + Name + ".wav"); }
+  std::string Wav(const std::string& Name) const {
+    return Target() / (PathSeparator + Name + ".wav");
+  }
   void Existing(std::initializer_list<const char*> Names) {
     for (const char* Name : Names) WriteFile(Wav(Name), "earlier");
   }

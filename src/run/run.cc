@@ -7,6 +7,7 @@
 
 #include "os/console.h"
 #include "os/path.h"
+#include "os/text.h"
 #include "run/convert.h"
 #include "run/target_names.h"
 
@@ -168,7 +169,7 @@ void EnterVolume(TRunState& State, const std::string& Path) {
     *State.Out << "ERROR reading volume name: " << State.Shown(Path) << '\n';
     return;
   }
-  std::string Volume = VolumeName({Bytes, sizeof Bytes});
+  std::string Volume = TextFromDiscName(VolumeName({Bytes, sizeof Bytes}));
   // A volume of blanks leaves the samples in the base target directory.
   if (!Volume.empty())
     Volume = TargetName(std::move(Volume), State.Target->NameRules(State.BaseTargetDir));

@@ -1,14 +1,17 @@
 #include "run/run.h"
 
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <functional>
@@ -147,6 +150,9 @@ TEST_F(TRunTest, ConsoleOfAWholeRun) {
             ListFiles(Target.Path()));
 }
 
+// Names here are 8-bit bytes; on Windows a file name is Unicode and a disc's
+// 8-bit name is taken in the ANSI code page (windows_test.cc).
+#ifndef _WIN32
 TEST_F(TRunTest, EveryListedFileIsExaminedInNameOrder) {
   // Byte order: digits, upper case, lower case, then bytes above 127.
   for (const char* Name : {"\xe9t\xe9", "b", "B", "1"}) PutSample(Source / Name, Tone(Name, 100));
@@ -161,7 +167,11 @@ TEST_F(TRunTest, EveryListedFileIsExaminedInNameOrder) {
   EXPECT_EQ(4, Run->State.FilesViewed);
   EXPECT_EQ(4, Run->State.WrittenFiles);
 }
+#endif
 
+// FIFOs and symbolic links are POSIX means; on Windows the attribute filter
+// and reparse points are tested in windows_test.cc.
+#ifndef _WIN32
 TEST_F(TRunTest, WhatTheWalkPassesOver) {
   PutSample(Source / "PLAIN", Tone("PLAIN", 100));
   PutSample(Source / ".HIDDEN", Tone("HIDDEN", 100));
@@ -185,6 +195,7 @@ TEST_F(TRunTest, WhatTheWalkPassesOver) {
   EXPECT_EQ(3, Run->State.WrittenFiles);
   EXPECT_NE(std::string::npos, Run->Text().find("...entering " + Source.Path() + "/sub\n"));
 }
+#endif
 
 TEST_F(TRunTest, RecursiveOnlyWithExactlyThreeArgumentsAndLowerCaseR) {
   PutSample(Source / "sub/INNER", Tone("INNER", 100));
@@ -245,6 +256,9 @@ TEST_F(TRunTest, FilesThatStopOpening) {
   EXPECT_EQ(std::vector<std::string>{"FINE.wav"}, ListFiles(Target.Path()));
 }
 
+// FIFOs, links and the POSIX reasons; the file locked between the sample
+// test and the load is tested on Windows in windows_test.cc.
+#ifndef _WIN32
 TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
   // The disc as listed: a stereo pair, the sample that changes, and one
   // after it that is converted whatever happens before.
@@ -325,7 +339,11 @@ TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
     }
   }
 }
+#endif
 
+// Permission bits and fork: POSIX only. A file another program holds open is
+// tested on Windows in windows_test.cc.
+#ifndef _WIN32
 TEST(SourceChanges, FileThatBecomesUnreadable) {
   // Its read permission goes before the sample test, or between the test
   // and the load. Root reads it all the same, so the run is made in a child
@@ -380,7 +398,10 @@ TEST(SourceChanges, FileThatBecomesUnreadable) {
     EXPECT_EQ(Case.Written, ListFiles(Target.Path()));
   }
 }
+#endif
 
+// FIFOs, sockets and device nodes do not exist in a Windows folder.
+#ifndef _WIN32
 TEST_F(TRunTest, EntriesThatAreNotFilesAreNeverOpened) {
   PutSample(Source / "SAMPLE", Tone("SAMPLE", 100));
   ASSERT_EQ(0, mkfifo((Source / "FIFO").c_str(), 0644));
@@ -410,6 +431,7 @@ TEST_F(TRunTest, EntriesThatAreNotFilesAreNeverOpened) {
   EXPECT_EQ(std::vector<std::string>{"SAMPLE.wav"}, ListFiles(Target.Path()));
   if (!MadeDevice) GTEST_SKIP() << "no device node: mknod needs root here";
 }
+#endif
 
 TEST_F(TRunTest, FailedWritesAreCountedAsWrittenAndAsErrors) {
   PutSample(Source / "SMP_1", Tone("OK", 3000));
@@ -436,6 +458,9 @@ TEST_F(TRunTest, StereoPairIsOneFileCountedOnce) {
   EXPECT_EQ(std::vector<std::string>{"PIANO C3.wav"}, ListFiles(Target.Path()));
 }
 
+// FIFOs and permission bits; on Windows a folder that cannot be listed is
+// one that is missing (MissingSourceGivesAnEmptyRun).
+#ifndef _WIN32
 // Sources that cannot be listed: the reason right after the "...entering "
 // line, then a summary of zeros.
 TEST_F(TRunTest, SourcesThatCannotBeListed) {
@@ -475,7 +500,11 @@ TEST_F(TRunTest, SourcesThatCannotBeListed) {
   }
   EXPECT_TRUE(ListFiles(Target.Path()).empty());
 }
+#endif
 
+// Paths too long for the system exist on Linux only: Windows takes any
+// length in the long form (WindowsPaths.ADeepTreeConvertsWhole).
+#ifndef _WIN32
 // Removes the folder Name of the open folder Parent and all below it by
 // relative paths, which no length limit of whole paths stops.
 void RemoveDeepTree(int Parent, const char* Name) {
@@ -520,7 +549,10 @@ TEST_F(TRunTest, SubdirectoryWhosePathIsTooLong) {
   EXPECT_EQ(1, Run->State.WrittenFiles);
   EXPECT_EQ(std::vector<std::string>{"TOP.wav"}, ListFiles(Target.Path()));
 }
+#endif
 
+// Its expected lines are built with "/" and the POSIX reasons.
+#ifndef _WIN32
 // A right half that no left half takes is written on its own once its
 // folder is done, named after it with "-R".
 TEST(RightHalves, NoRightHalfIsLost) {
@@ -621,6 +653,7 @@ TEST(RightHalves, NoRightHalfIsLost) {
     EXPECT_EQ(Case.Stereo, Run.State.StereoFiles);
   }
 }
+#endif
 
 TEST(RightHalves, ALoneRightHalfHoldsItsOwnChannel) {
   TScratchDir Source, Target;
@@ -647,6 +680,8 @@ TEST(RightHalves, ALoneRightHalfHoldsItsOwnChannel) {
   }
 }
 
+// Sparse files made with truncate: POSIX only.
+#ifndef _WIN32
 // Files too large for a WAV file's 32-bit sizes, made sparse: two halves
 // of 2 GiB each, and a looped mono sample whose loop block no longer fits.
 TEST(TooLarge, IsReportedSkippedAndCounted) {
@@ -700,6 +735,7 @@ TEST(TooLarge, IsReportedSkippedAndCounted) {
     EXPECT_EQ(Case.Stereo, Run.State.StereoFiles);
   }
 }
+#endif
 
 TEST_F(TRunTest, LongPathsStayWhole) {
   std::string Deep = Source.Path();

@@ -68,11 +68,14 @@ TEST_F(TSampleTest, SampleTestAcceptsOnlySignedLeftOrMonoFiles) {
   EXPECT_EQ("", Console.str());
 }
 
+// The POSIX reason; windows_test.cc has the Windows line.
+#ifndef _WIN32
 TEST_F(TSampleTest, SampleTestReportsAFileItCannotOpen) {
   EXPECT_FALSE(IsConvertibleSample(Context, Dir / "GONE"));
   EXPECT_EQ("Cannot open file \"" + (Dir / "GONE") + "\". No such file or directory\n",
             Console.str());
 }
+#endif
 
 TEST_F(TSampleTest, DecodesTheHeaderAndSwapsTheData) {
   TSynthSample S = Tone("  STRINGS  ", 300);
@@ -364,6 +367,7 @@ TEST_F(TStereoTest, EmptyAndOddPairs) {
   auto Empty = LoadPair();
   ASSERT_TRUE(Empty->Stereo);
   EXPECT_EQ("", ReadAll(*Empty));
+  Empty.reset();  // Windows lets nobody write a file a sample holds open
 
   Left = Half("PIANO C3      -L", 440, 3);
   Right = Half("PIANO C3      -R", 660, 3);

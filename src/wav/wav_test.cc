@@ -1,11 +1,14 @@
 #include "wav/wav.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -218,12 +221,15 @@ TEST_F(TWavFileTest, DataThatEndEarlyGetAHeaderForWhatWasWritten) {
   EXPECT_EQ(Pieces.Bytes.substr(0, 3001), File.substr(WavHeaderSize, 3001));
 }
 
+// The POSIX reason; windows_test.cc has the Windows case.
+#ifndef _WIN32
 TEST_F(TWavFileTest, FileThatCannotBeCreated) {
   WriteFile(Target / "KIT", "a file where the folder should be");
   const TWavWriteResult Result = Write(Mono(100), TPieces(100, 100), "KIT/TONE.wav");
   EXPECT_EQ(TWavWriteStatus::CreateFailed, Result.Status);
   EXPECT_EQ("Not a directory", Result.Error);
 }
+#endif
 
 TEST_F(TWavFileTest, FailedReplaceLeavesThePathAsItWas) {
   // A folder in the way: every byte is written, but the file cannot take
@@ -234,6 +240,8 @@ TEST_F(TWavFileTest, FailedReplaceLeavesThePathAsItWas) {
   EXPECT_EQ((std::vector<std::string>{"TONE.wav/inside"}), ListFiles(Target.Path()));
 }
 
+// File-size limits and fork: POSIX only.
+#ifndef _WIN32
 TEST_F(TWavFileTest, FullDiskLeavesTheOldFileAndNoTemporary) {
   for (bool Earlier : {true, false}) {
     SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
@@ -257,7 +265,11 @@ TEST_F(TWavFileTest, FullDiskLeavesTheOldFileAndNoTemporary) {
     unlink((Target / "TONE.wav").c_str());
   }
 }
+#endif
 
+// File-size limits, signals and fork: POSIX only. On Windows the temporary
+// is removed at Ctrl+C (windows_test.cc).
+#ifndef _WIN32
 TEST_F(TWavFileTest, KilledMidWriteLeavesNoPartialFile) {
   // 8 MB of data; the child is killed once 1 MB of its file is out. The
   // file-size limit stops the write there, and the child's handler for the
@@ -285,5 +297,6 @@ TEST_F(TWavFileTest, KilledMidWriteLeavesNoPartialFile) {
     EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
   }
 }
+#endif
 
 }  // namespace

@@ -1,0 +1,27 @@
+// The texts of names and paths. Inside tolvane a path is one kind of text:
+// on Linux the bytes the system takes; on Windows UTF-8, which the
+// operating-system layer turns into the system's UTF-16 at every call, so
+// that an argument with any characters names its file. Names read from a
+// disc are 8-bit texts and become that text where they join a path.
+#ifndef TOLVANE_OS_TEXT_H_
+#define TOLVANE_OS_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+// An 8-bit name read from a disc (a sample's, a folder's or a volume's
+// name) as the program's text. On Windows its characters are those of the
+// system's ANSI code page, as the narrow Windows calls take them; elsewhere
+// the bytes stay as they are.
+std::string TextFromDiscName(std::string_view Name);
+
+// A name stored in UTF-16 (a Joliet name of a disc image, decoded from its
+// big-endian UCS-2 with surrogate pairs) as the program's text: UTF-8 on
+// Linux, a lone surrogate becoming U+FFFD; on Windows the name the ANSI
+// code page gives, a character it cannot hold becoming "_".
+std::string TextFromUtf16Name(std::u16string_view Name);
+
+// UTF-16 as UTF-8, a lone surrogate becoming U+FFFD.
+std::string Utf8FromUtf16(std::u16string_view Text);
+
+#endif  // TOLVANE_OS_TEXT_H_

@@ -1,0 +1,597 @@
+// The operating-system layer on Windows: every system call tolvane makes
+// is in this file, and it is the only file of the program that includes a
+// Windows header.
+//
+// Paths inside the program are UTF-8 and shown as built; each call turns
+// one into the long-path form of its normalised full path in UTF-16
+// ("\\?\C:\..." or "\\?\UNC\server\share\..."), so paths of any length
+// work and the system does not rewrite the names again.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <streambuf>
+
+#include "os/console.h"
+#include "os/path.h"
+#include "os/source_files.h"
+#include "os/target.h"
+#include "os/text.h"
+#include "os/windows_paths.h"
+
+namespace {
+
+// The attribute of a volume label, which Win32 no longer names.
+constexpr DWORD VolumeLabelAttribute = 0x8;
+// What makes an entry hidden from the walk: a file with any of these is
+// no file, a folder with any of these is not entered.
+constexpr DWORD HidingAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute;
+// Bytes moved by one ReadFile or WriteFile.
+constexpr DWORD ChunkBytes = DWORD(1) << 30;
+
+std::wstring Wide(std::string_view Text, UINT CodePage = CP_UTF8) {
+  if (Text.empty()) return L"";
+  const int Length = MultiByteToWideChar(CodePage, 0, Text.data(), int(Text.size()), nullptr, 0);
+  std::wstring Out(size_t(std::max(Length, 0)), L'\0');
+  if (Length > 0)
+    MultiByteToWideChar(CodePage, 0, Text.data(), int(Text.size()), Out.data(), Length);
+  return Out;
+}
+
+std::string Narrow(std::wstring_view Text, UINT CodePage = CP_UTF8) {
+  if (Text.empty()) return "";
+  const int Length =
+      WideCharToMultiByte(CodePage, 0, Text.data(), int(Text.size()), nullptr, 0, nullptr, nullptr);
+  std::string Out(size_t(std::max(Length, 0)), '\0');
+  if (Length > 0)
+    WideCharToMultiByte(CodePage, 0, Text.data(), int(Text.size()), Out.data(), Length, nullptr,
+                        nullptr);
+  return Out;
+}
+
+// The system's text for an error code, without its line end.
+std::string SystemError(DWORD Code) {
+  wchar_t* Text = nullptr;
+  const DWORD Length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, Code, 0, reinterpret_cast<wchar_t*>(&Text), 0, nullptr);
+  std::string Out = Length ? Narrow({Text, Length}) : "";
+  if (Text) LocalFree(Text);
+  while (!Out.empty() && (Out.back() == '\r' || Out.back() == '\n' || Out.back() == ' '))
+    Out.pop_back();
+  return Out.empty() ? "System error " + std::to_string(Code) : Out;
+}
+
+std::string LastError() { return SystemError(GetLastError()); }
+
+bool StartsWith(std::wstring_view Text, std::wstring_view Start) {
+  return Text.substr(0, Start.size()) == Start;
+}
+
+// Where the folders of a long-path form begin: after "\\?\C:\" or after
+// "\\?\UNC\server\share\"; 0 for anything else.
+size_t RootLength(std::wstring_view Path) {
+  if (StartsWith(Path, L"\\\\?\\UNC\\")) {
+    size_t At = Path.find(L'\\', 8);  // after the server
+    if (At == std::wstring_view::npos) return Path.size();
+    At = Path.find(L'\\', At + 1);  // after the share
+    return At == std::wstring_view::npos ? Path.size() : At + 1;
+  }
+  if (StartsWith(Path, L"\\\\?\\") && Path.size() >= 7 && Path[5] == L':') return 7;
+  return 0;
+}
+
+// What the system says about the file or folder at Path, links followed.
+bool FollowedInformation(const std::wstring& Path, BY_HANDLE_FILE_INFORMATION* Info) {
+  const HANDLE Handle = CreateFileW(Path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) return false;
+  const bool Ok = GetFileInformationByHandle(Handle, Info) != 0;
+  CloseHandle(Handle);
+  return Ok;
+}
+
+uint64_t SizeOf(DWORD High, DWORD Low) { return uint64_t(High) << 32 | Low; }
+
+// Kind and size of an entry with the attributes of its listing. A reparse
+// point (a junction, a link) to a folder is never followed; one to a file
+// counts as the file, as a link to a file does on Linux.
+void Classify(const std::wstring& Path, DWORD Attributes, uint64_t ListedSize, TDirEntry* Entry) {
+  Entry->Hidden = (Attributes & HidingAttributes) != 0;
+  Entry->Size = 0;
+  if (Attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    Entry->Kind =
+        (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? TEntryKind::Other : TEntryKind::Directory;
+    return;
+  }
+  if (!(Attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    Entry->Kind = TEntryKind::File;
+    Entry->Size = ListedSize;
+    return;
+  }
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (FollowedInformation(Path, &Info) && !(Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    Entry->Kind = TEntryKind::File;
+    Entry->Size = SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow);
+  } else {
+    Entry->Kind = TEntryKind::Other;
+  }
+}
+
+class TWindowsSourceFile : public TSourceFile {
+ public:
+  TWindowsSourceFile(HANDLE Handle, uint64_t Size) : Handle(Handle), FileSize(Size) {}
+  ~TWindowsSourceFile() override { CloseHandle(Handle); }
+  TWindowsSourceFile(const TWindowsSourceFile&) = delete;
+  TWindowsSourceFile& operator=(const TWindowsSourceFile&) = delete;
+
+  uint64_t Size() const override { return FileSize; }
+  size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
+    char* Out = static_cast<char*>(Buffer);
+    size_t Done = 0;
+    ReadError.clear();
+    while (Done < Count) {
+      OVERLAPPED At{};
+      At.Offset = DWORD(Position + Done);
+      At.OffsetHigh = DWORD((Position + Done) >> 32);
+      DWORD Read = 0;
+      const DWORD Chunk = DWORD(std::min<size_t>(Count - Done, ChunkBytes));
+      if (!ReadFile(Handle, Out + Done, Chunk, &Read, &At)) {
+        // The end of the file is no failure.
+        if (GetLastError() != ERROR_HANDLE_EOF) ReadError = LastError();
+        break;
+      }
+      if (Read == 0) break;
+      Done += Read;
+    }
+    return Done;
+  }
+  std::string LastReadError() const override { return ReadError; }
+
+ private:
+  HANDLE Handle;
+  uint64_t FileSize;
+  std::string ReadError;
+};
+
+// The named temporary file being written, for the console's control
+// handler, which runs on a thread of its own: the lock keeps it from
+// looking while a temporary is being created or forgotten, and the handler
+// keeps the lock once it has removed the file, so that none is made after.
+CRITICAL_SECTION TemporaryLock;
+std::wstring InterruptedTemporary;
+
+struct TTemporaryLock {
+  TTemporaryLock() { EnterCriticalSection(&TemporaryLock); }
+  ~TTemporaryLock() { LeaveCriticalSection(&TemporaryLock); }
+  TTemporaryLock(const TTemporaryLock&) = delete;
+  TTemporaryLock& operator=(const TTemporaryLock&) = delete;
+};
+
+// Made before main, so the lock exists whichever comes first.
+struct TTemporaryLockSetUp {
+  TTemporaryLockSetUp() { InitializeCriticalSection(&TemporaryLock); }
+} TemporaryLockSetUp;
+
+void ForgetTemporary() {
+  TTemporaryLock Lock;
+  InterruptedTemporary.clear();
+}
+
+BOOL WINAPI RemoveTemporaryAndEnd(DWORD Event) { return ConsoleControlHandler(Event); }
+
+// A file of the target, created hidden under a temporary name beside its
+// path and renamed onto it once complete.
+class TWindowsTargetFile : public TTargetFile {
+ public:
+  TWindowsTargetFile(HANDLE Handle, std::wstring TempPath)
+      : Handle(Handle), TempPath(std::move(TempPath)) {}
+  ~TWindowsTargetFile() override { Discard(); }
+  TWindowsTargetFile(const TWindowsTargetFile&) = delete;
+  TWindowsTargetFile& operator=(const TWindowsTargetFile&) = delete;
+
+  bool Write(const void* Bytes, size_t Count, std::string* Error) override {
+    if (!WriteAt(End, Bytes, Count, Error)) return false;
+    return true;
+  }
+
+  // Every write names its position: a positioned write moves the file
+  // pointer, so the end of the file is kept here.
+  bool WriteAt(uint64_t Position, const void* Bytes, size_t Count, std::string* Error) override {
+    const char* P = static_cast<const char*>(Bytes);
+    while (Count > 0) {
+      OVERLAPPED At{};
+      At.Offset = DWORD(Position);
+      At.OffsetHigh = DWORD(Position >> 32);
+      DWORD Written = 0;
+      const DWORD Chunk = DWORD(std::min<size_t>(Count, ChunkBytes));
+      if (!WriteFile(Handle, P, Chunk, &Written, &At) || Written == 0) {
+        *Error = Written == 0 && GetLastError() == ERROR_SUCCESS ? SystemError(ERROR_DISK_FULL)
+                                                                 : LastError();
+        return false;
+      }
+      P += Written;
+      Count -= Written;
+      Position += Written;
+      End = std::max(End, Position);
+    }
+    return true;
+  }
+
+  // Closes the file, shows it, and moves it onto Path.
+  bool Commit(const std::wstring& Path, std::string* Error) {
+    const HANDLE Closing = Handle;
+    Handle = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(Closing) || !SetFileAttributesW(TempPath.c_str(), FILE_ATTRIBUTE_ARCHIVE) ||
+        !MoveFileExW(TempPath.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      *Error = LastError();
+      Discard();
+      return false;
+    }
+    ForgetTemporary();
+    TempPath.clear();
+    return true;
+  }
+
+  void Discard() {
+    if (Handle != INVALID_HANDLE_VALUE) CloseHandle(Handle);
+    Handle = INVALID_HANDLE_VALUE;
+    if (!TempPath.empty()) {
+      DeleteFileW(TempPath.c_str());
+      ForgetTemporary();
+      TempPath.clear();
+    }
+  }
+
+ private:
+  HANDLE Handle;
+  std::wstring TempPath;  // the system path of the temporary
+  uint64_t End = 0;
+};
+
+// ".NAME.tolvane-PID-N" beside Path: hidden, and never taken for a sample
+// (a sample's output name ends in ".wav").
+std::string TemporaryName(const std::string& Path, int Attempt) {
+  return std::string(FolderPart(Path)) + "." + std::string(NamePart(Path)) + ".tolvane-" +
+         std::to_string(GetCurrentProcessId()) + "-" + std::to_string(Attempt);
+}
+
+bool IsMissing(DWORD Error) {
+  return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND ||
+         Error == ERROR_INVALID_NAME || Error == ERROR_BAD_NETPATH || Error == ERROR_BAD_PATHNAME ||
+         Error == ERROR_INVALID_DRIVE;
+}
+
+class TWindowsTarget : public TTarget {
+ public:
+  void MakeFolders(const std::string& Path) override {
+    std::wstring Full = SystemPath(Path);
+    const size_t Root = RootLength(Full);
+    if (Root == 0) return;
+    while (Full.size() > Root && Full.back() == L'\\') Full.pop_back();
+    // Every level below the root, from the top; existing ones fail.
+    for (size_t At = Full.find(L'\\', Root); At != std::wstring::npos;
+         At = Full.find(L'\\', At + 1))
+      CreateDirectoryW(Full.substr(0, At).c_str(), nullptr);
+    if (Full.size() > Root) CreateDirectoryW(Full.c_str(), nullptr);
+  }
+
+  bool Exists(const std::string& Path) override {
+    const std::wstring Full = SystemPath(Path);
+    if (GetFileAttributesW(Full.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    // Something that cannot be looked at (in use, access denied) is there.
+    return !IsMissing(GetLastError());
+  }
+
+  std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
+                                               std::string* Error) override {
+    // A read-only file is not replaced: the file cannot be created, as
+    // creating it over the read-only one would fail.
+    const DWORD Existing = GetFileAttributesW(SystemPath(Path).c_str());
+    if (Existing != INVALID_FILE_ATTRIBUTES && (Existing & FILE_ATTRIBUTE_READONLY) &&
+        !(Existing & FILE_ATTRIBUTE_DIRECTORY)) {
+      *Error = SystemError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    // A temporary is renamed or removed before the next file is written,
+    // so the first name is free unless another process, or one that was
+    // ended, left it; then the next number is tried.
+    DWORD Failure = ERROR_FILE_EXISTS;
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      const std::wstring Name = SystemPath(TemporaryName(Path, Attempt));
+      TTemporaryLock Lock;
+      const HANDLE Handle = CreateFileW(Name.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+      if (Handle != INVALID_HANDLE_VALUE) {
+        InterruptedTemporary = Name;
+        return std::make_unique<TWindowsTargetFile>(Handle, Name);
+      }
+      Failure = GetLastError();
+      if (Failure != ERROR_FILE_EXISTS && Failure != ERROR_ALREADY_EXISTS) break;
+    }
+    *Error = SystemError(Failure);
+    return nullptr;
+  }
+
+  bool Replace(std::unique_ptr<TTargetFile> File, const std::string& Path,
+               std::string* Error) override {
+    return static_cast<TWindowsTargetFile&>(*File).Commit(SystemPath(Path), Error);
+  }
+
+  void Remove(std::unique_ptr<TTargetFile> File) override {
+    static_cast<TWindowsTargetFile&>(*File).Discard();
+  }
+
+  TNameRules NameRules(const std::string&) override { return TNameRules::Windows; }
+};
+
+// Standard output or error as the console shows it: UTF-8 turned into UTF-16 for a
+// console, into the console's code page for a file or a pipe, with CR LF
+// line ends either way. A character split between two writes waits for
+// its other bytes.
+class TConsoleBuffer : public std::streambuf {
+ public:
+  explicit TConsoleBuffer(DWORD Which) : Handle(GetStdHandle(Which)) {
+    DWORD Mode;
+    IsConsole =
+        Handle != nullptr && Handle != INVALID_HANDLE_VALUE && GetConsoleMode(Handle, &Mode);
+    CodePage = GetConsoleOutputCP();
+    if (CodePage == 0) CodePage = CP_UTF8;  // no console at all
+    setp(Buffer, Buffer + sizeof Buffer);
+  }
+  ~TConsoleBuffer() override { sync(); }
+
+ protected:
+  int_type overflow(int_type C) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(C, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(C);
+      pbump(1);
+    }
+    return traits_type::not_eof(C);
+  }
+
+  int sync() override {
+    Pending.append(pbase(), size_t(pptr() - pbase()));
+    setp(Buffer, Buffer + sizeof Buffer);
+    // Up to the last whole UTF-8 character.
+    size_t Whole = Pending.size();
+    for (size_t Back = 1; Back <= 3 && Back <= Pending.size(); ++Back) {
+      const unsigned char C = static_cast<unsigned char>(Pending[Pending.size() - Back]);
+      if ((C & 0xC0) == 0x80) continue;
+      const size_t Needed = C >= 0xF0 ? 4 : C >= 0xE0 ? 3 : C >= 0xC0 ? 2 : 1;
+      if (Needed > Back) Whole = Pending.size() - Back;
+      break;
+    }
+    std::wstring Text;
+    for (wchar_t C : Wide(std::string_view(Pending).substr(0, Whole))) {
+      if (C == L'\n') Text += L'\r';
+      Text += C;
+    }
+    Pending.erase(0, Whole);
+    if (Text.empty() || Handle == nullptr || Handle == INVALID_HANDLE_VALUE) return 0;
+    DWORD Written = 0;
+    if (IsConsole)
+      return WriteConsoleW(Handle, Text.data(), DWORD(Text.size()), &Written, nullptr) ? 0 : -1;
+    const std::string Bytes = Narrow(Text, CodePage);
+    return WriteFile(Handle, Bytes.data(), DWORD(Bytes.size()), &Written, nullptr) ? 0 : -1;
+  }
+
+ private:
+  HANDLE Handle;
+  bool IsConsole = false;
+  UINT CodePage = CP_UTF8;
+  char Buffer[4096];
+  std::string Pending;
+};
+
+}  // namespace
+
+int ConsoleControlHandler(unsigned long Event) {
+  switch (Event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  EnterCriticalSection(&TemporaryLock);
+  // The file is open for writing, with deletion shared: it goes when the
+  // process ends and closes it.
+  if (!InterruptedTemporary.empty()) DeleteFileW(InterruptedTemporary.c_str());
+  // Ends as the system's own handler ends a process at Ctrl+C, without
+  // running the program's exit code on this thread.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+std::wstring SystemPath(const std::string& Path) {
+  std::wstring Given = Wide(Path);
+  if (Given.empty()) return Given;
+  // Already in the system's own forms: the long-path and the device
+  // namespace are taken as they are.
+  if (StartsWith(Given, L"\\\\?\\") || StartsWith(Given, L"\\\\.\\")) return Given;
+  // A bare drive ("D:") is the drive's root.
+  if (Given.size() == 2 && Given[1] == L':') Given += L'\\';
+  const DWORD Length = GetFullPathNameW(Given.c_str(), 0, nullptr, nullptr);
+  if (Length == 0) return Given;
+  std::wstring Full(Length, L'\0');
+  const DWORD Got = GetFullPathNameW(Given.c_str(), Length, Full.data(), nullptr);
+  if (Got == 0 || Got >= Length) return Given;
+  Full.resize(Got);
+  if (StartsWith(Full, L"\\\\.\\") || StartsWith(Full, L"\\\\?\\")) return Full;  // a device
+  if (StartsWith(Full, L"\\\\")) return L"\\\\?\\UNC\\" + Full.substr(2);
+  return L"\\\\?\\" + Full;
+}
+
+TPathKind ProbePath(const std::string& Path) {
+  const std::wstring Full = SystemPath(Path);
+  const DWORD Attributes = GetFileAttributesW(Full.c_str());
+  if (Attributes == INVALID_FILE_ATTRIBUTES) return TPathKind::Missing;
+  DWORD Kind = Attributes;
+  if (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    BY_HANDLE_FILE_INFORMATION Info;
+    if (!FollowedInformation(Full, &Info)) return TPathKind::Missing;
+    Kind = Info.dwFileAttributes;
+  }
+  return (Kind & FILE_ATTRIBUTE_DIRECTORY) ? TPathKind::Directory : TPathKind::File;
+}
+
+bool ListFolder(const std::string& Dir, std::vector<TDirEntry>* Entries, std::string* Error) {
+  Entries->clear();
+  std::wstring Folder = SystemPath(Dir);
+  if (Folder.empty()) Folder = SystemPath(".");
+  if (Folder.back() != L'\\') Folder += L'\\';
+  WIN32_FIND_DATAW Found;
+  const HANDLE Handle = FindFirstFileExW((Folder + L"*").c_str(), FindExInfoBasic, &Found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    // A drive's root has no "." entry: an empty one lists nothing.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    *Error = LastError();
+    return false;
+  }
+  do {
+    const std::wstring Name = Found.cFileName;
+    if (Name == L"." || Name == L"..") continue;
+    TDirEntry Entry;
+    Entry.Name = Narrow(Name);
+    Classify(Folder + Name, Found.dwFileAttributes, SizeOf(Found.nFileSizeHigh, Found.nFileSizeLow),
+             &Entry);
+    Entries->push_back(std::move(Entry));
+  } while (FindNextFileW(Handle, &Found));
+  const DWORD Ended = GetLastError();
+  FindClose(Handle);
+  if (Ended != ERROR_NO_MORE_FILES) {
+    *Error = SystemError(Ended);
+    Entries->clear();
+    return false;
+  }
+  std::sort(Entries->begin(), Entries->end(),
+            [](const TDirEntry& A, const TDirEntry& B) { return A.Name < B.Name; });
+  return true;
+}
+
+bool LookupFolderFile(const std::string& Path, TDirEntry* Entry) {
+  const std::wstring Full = SystemPath(Path);
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  if (!GetFileAttributesExW(Full.c_str(), GetFileExInfoStandard, &Data)) return false;
+  TDirEntry Found;
+  Classify(Full, Data.dwFileAttributes, SizeOf(Data.nFileSizeHigh, Data.nFileSizeLow), &Found);
+  if (Found.Kind != TEntryKind::File) return false;
+  Found.Name = std::string(NamePart(Path));
+  *Entry = std::move(Found);
+  return true;
+}
+
+std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
+                                            std::string* Error, bool) {
+  const std::wstring Full = SystemPath(Path);
+  // The sample test takes the file for itself alone; a sample being
+  // converted lets others read it, and nothing more.
+  const HANDLE Handle =
+      CreateFileW(Full.c_str(), GENERIC_READ, Share == TShare::Read ? FILE_SHARE_READ : 0, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (Handle == INVALID_HANDLE_VALUE) {
+    const DWORD Failure = GetLastError();
+    const DWORD Attributes = GetFileAttributesW(Full.c_str());
+    *Error = Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)
+                 ? "Is a directory"
+                 : SystemError(Failure);
+    return nullptr;
+  }
+  // Devices, pipes and consoles are not files.
+  BY_HANDLE_FILE_INFORMATION Info;
+  if (GetFileType(Handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(Handle, &Info) ||
+      (Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *Error = "Not a regular file";
+    CloseHandle(Handle);
+    return nullptr;
+  }
+  return std::make_unique<TWindowsSourceFile>(Handle,
+                                              SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow));
+}
+
+bool IsOpticalFolder(const std::string& Path) {
+  // A CD or DVD drive, or an image that Windows shows as one.
+  const std::wstring Full = SystemPath(Path);
+  std::wstring Volume(Full.size() + 2, L'\0');
+  if (!GetVolumePathNameW(Full.c_str(), Volume.data(), DWORD(Volume.size()))) return false;
+  Volume.resize(wcslen(Volume.c_str()));
+  return GetDriveTypeW(Volume.c_str()) == DRIVE_CDROM;
+}
+
+std::unique_ptr<TTarget> OpenSystemTarget() { return std::make_unique<TWindowsTarget>(); }
+
+void RemoveTemporaryOnInterrupt() { SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE); }
+
+double LocalTimeOfDay() {
+  SYSTEMTIME Now;
+  GetLocalTime(&Now);
+  const double Seconds =
+      Now.wHour * 3600.0 + Now.wMinute * 60.0 + Now.wSecond + Now.wMilliseconds / 1000.0;
+  return Seconds / 86400.0;
+}
+
+bool StandardOutputIsTerminal() {
+  DWORD Mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &Mode) != 0;
+}
+
+bool StandardInputIsTerminal() {
+  DWORD Mode;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &Mode) != 0;
+}
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  std::vector<std::string> Args;
+  int Count = 0;
+  wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+  if (!Wide) return Args;
+  for (int I = 1; I < Count; ++I) Args.push_back(Narrow(Wide[I]));
+  LocalFree(Wide);
+  return Args;
+}
+
+std::ostream& ConsoleOutput() {
+  static TConsoleBuffer Buffer(STD_OUTPUT_HANDLE);
+  static std::ostream Out(&Buffer);
+  return Out;
+}
+
+std::ostream& ConsoleError() {
+  static TConsoleBuffer Buffer(STD_ERROR_HANDLE);
+  static std::ostream Err(&Buffer);
+  return Err;
+}
+
+std::string TextFromDiscName(std::string_view Name) { return Narrow(Wide(Name, CP_ACP)); }
+
+std::string TextFromUtf16Name(std::u16string_view Name) {
+  const std::wstring Text(Name.begin(), Name.end());
+  if (Text.empty()) return "";
+  // The ANSI code page's form, as a narrow listing of the disc gives it;
+  // a character the code page cannot hold, not even as a close likeness,
+  // becomes "_".
+  const int Length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(),
+                                         int(Text.size()), nullptr, 0, "_", nullptr);
+  std::string Ansi(size_t(std::max(Length, 0)), '\0');
+  if (Length > 0)
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Text.data(), int(Text.size()), Ansi.data(),
+                        Length, "_", nullptr);
+  return TextFromDiscName(Ansi);
+}
