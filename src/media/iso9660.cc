@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "os/byte_order.h"
+#include "os/path.h"
+#include "os/text.h"
 
 namespace {
 
@@ -51,24 +53,6 @@ constexpr size_t CeEntrySize = 28;
 
 bool Signature(const uint8_t* Entry, const char* Letters) {
   return Entry[0] == uint8_t(Letters[0]) && Entry[1] == uint8_t(Letters[1]);
-}
-
-void AppendUtf8(std::string* Text, uint32_t Code) {
-  if (Code < 0x80) {
-    *Text += char(Code);
-  } else if (Code < 0x800) {
-    *Text += char(0xC0 | Code >> 6);
-    *Text += char(0x80 | (Code & 0x3F));
-  } else if (Code < 0x10000) {
-    *Text += char(0xE0 | Code >> 12);
-    *Text += char(0x80 | (Code >> 6 & 0x3F));
-    *Text += char(0x80 | (Code & 0x3F));
-  } else {
-    *Text += char(0xF0 | Code >> 18);
-    *Text += char(0x80 | (Code >> 12 & 0x3F));
-    *Text += char(0x80 | (Code >> 6 & 0x3F));
-    *Text += char(0x80 | (Code & 0x3F));
-  }
 }
 
 }  // namespace
@@ -127,25 +111,14 @@ void ForEachRecord(const uint8_t* Bytes, size_t Size,
   }
 }
 
-std::string Utf8FromUcs2(const uint8_t* Raw, size_t Length) {
-  std::string Text;
-  for (size_t I = 0; I + 1 < Length; I += 2) {
-    uint32_t Code = uint32_t(Raw[I]) << 8 | Raw[I + 1];
-    if (Code >= 0xD800 && Code < 0xDC00 && I + 3 < Length) {
-      const uint32_t Low = uint32_t(Raw[I + 2]) << 8 | Raw[I + 3];
-      if (Low >= 0xDC00 && Low < 0xE000) {
-        Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
-        I += 2;
-      }
-    }
-    if (Code >= 0xD800 && Code < 0xE000) Code = 0xFFFD;
-    AppendUtf8(&Text, Code);
-  }
-  return Text;
+std::string JolietText(const uint8_t* Raw, size_t Length) {
+  std::u16string Units(Length / 2, u'\0');
+  for (size_t I = 0; I < Units.size(); ++I) Units[I] = char16_t(ReadBigEndian16(Raw + 2 * I));
+  return TextFromUtf16Name(Units);
 }
 
 std::string DiscName(const TDirectoryRecord& Record, bool Joliet) {
-  std::string Name = Joliet ? Utf8FromUcs2(Record.Name, Record.NameLength)
+  std::string Name = Joliet ? JolietText(Record.Name, Record.NameLength)
                             : std::string(reinterpret_cast<const char*>(Record.Name),
                                           Record.NameLength);
   const size_t Semicolon = Name.rfind(';');
@@ -153,8 +126,8 @@ std::string DiscName(const TDirectoryRecord& Record, bool Joliet) {
                                                     [](char C) { return C >= '0' && C <= '9'; }))
     Name.erase(Semicolon);
   if (!Name.empty() && Name.back() == '.') Name.pop_back();
-  std::replace(Name.begin(), Name.end(), '/', '_');
-  std::replace(Name.begin(), Name.end(), '\0', '_');
+  for (char& C : Name)
+    if (IsPathSeparator(C) || C == '\0') C = '_';
   return Name;
 }
 

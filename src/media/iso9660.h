@@ -87,16 +87,17 @@ struct TDirectoryRecord {
 void ForEachRecord(const uint8_t* Bytes, size_t Size,
                    const std::function<void(const TDirectoryRecord&)>& Visit);
 
-// A Joliet name: UCS-2 big-endian (with UTF-16 surrogate pairs) as UTF-8.
-// A surrogate without its other half becomes U+FFFD; a trailing odd byte,
-// half a character, is left out.
-std::string Utf8FromUcs2(const uint8_t* Raw, size_t Length);
+// A Joliet name: UCS-2 big-endian (with UTF-16 surrogate pairs) as the
+// program's text (UTF-8 on Linux; on Windows the name the ANSI code page
+// gives it, as for every disc name). A surrogate without its other half
+// becomes U+FFFD; a trailing odd byte, half a character, is left out.
+std::string JolietText(const uint8_t* Raw, size_t Length);
 
 // The name a record goes by. A primary name is "NAME.EXT;1": the version
 // after the ";" is no part of the name, nor is the "." that a name without
 // an extension keeps; the case stays as stored. Joliet names follow the
 // same rule, as some discs give them versions too. A name is one level of
-// a path, so "/" and a zero byte become "_".
+// a path, so a separator and a zero byte become "_".
 std::string DiscName(const TDirectoryRecord& Record, bool Joliet);
 
 // Whether a record's CD-XA attributes mark a file whose sectors hold no

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +186,9 @@ TEST(Iso9660Test, DirectoryRecords) {
                 [](const TDirectoryRecord& R) { EXPECT_TRUE(R.Interleaved); });
 }
 
+// On Linux a Joliet name becomes UTF-8; on Windows it goes through the
+// ANSI code page, as every name from a disc does.
+#ifndef _WIN32
 TEST(Iso9660Test, JolietNamesAsUtf8) {
   struct TCase {
     const char* Label;
@@ -201,10 +208,23 @@ TEST(Iso9660Test, JolietNamesAsUtf8) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    EXPECT_EQ(Utf8FromUcs2(reinterpret_cast<const uint8_t*>(Case.Ucs2.data()), Case.Ucs2.size()),
+    EXPECT_EQ(JolietText(reinterpret_cast<const uint8_t*>(Case.Ucs2.data()), Case.Ucs2.size()),
               Case.Utf8);
   }
 }
+#else
+TEST(Iso9660Test, JolietNamesThroughTheAnsiCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page here is " << GetACP() << ", not 1252";
+  auto Text = [](const std::string& Ucs2) {
+    return JolietText(reinterpret_cast<const uint8_t*>(Ucs2.data()), Ucs2.size());
+  };
+  EXPECT_EQ(Text(std::string("\0P\0i\0a\0n\0o", 10)), "Piano");
+  // In the code page: the same character, as UTF-8 inside the program.
+  EXPECT_EQ(Text(std::string("\0F\0l\0\xFC\0g\0e\0l", 12)), "Fl\xC3\xBCgel");
+  // Not in it: "_" for each.
+  EXPECT_EQ(Text(std::string("\x65\xE5\x67\x2C", 4)), "__");
+}
+#endif
 
 TEST(Iso9660Test, NamesWithoutVersionOrTrailingDot) {
   struct TCase {
