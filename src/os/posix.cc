@@ -182,7 +182,16 @@ class TPosixTargetFile : public TTargetFile {
   TPosixTargetFile& operator=(const TPosixTargetFile&) = delete;
 
   bool Write(const void* Bytes, size_t Count, std::string* Error) override {
-    return WriteAll(Fd, Bytes, Count, Error);
+    if (!WriteAll(Fd, Bytes, Count, Error)) return false;
+    End += Count;
+    return true;
+  }
+
+  void Reserve(uint64_t Bytes) override {
+    // The blocks in one extent up front cost the file system far less than
+    // a reservation for every page written; where that cannot be had, the
+    // writes find their space as they go.
+    if (fallocate(Fd, 0, 0, off_t(Bytes)) == 0) Reserved = std::max(Reserved, Bytes);
   }
 
   bool WriteAt(uint64_t Position, const void* Bytes, size_t Count, std::string* Error) override {
@@ -203,6 +212,11 @@ class TPosixTargetFile : public TTargetFile {
 
   // Closes the file and moves it onto Path.
   bool Commit(const std::string& Path, std::string* Error) {
+    // Space reserved beyond the last write is no part of the file.
+    if (Reserved > End && ftruncate(Fd, off_t(End)) != 0) {
+      *Error = SystemError(errno);
+      return false;
+    }
     if (Anonymous) {
       // Where nothing is at Path yet, the complete file is given its name
       // there in one step; otherwise it replaces what is there through a
@@ -283,6 +297,8 @@ class TPosixTargetFile : public TTargetFile {
   int Fd;
   std::string TempPath;  // empty while anonymous
   bool Anonymous;
+  uint64_t End = 0;       // bytes appended
+  uint64_t Reserved = 0;  // the length fallocate gave the file
 };
 
 // The file-system type of Path or, when it does not exist yet, of the

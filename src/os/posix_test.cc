@@ -26,11 +26,19 @@ TEST(PosixTarget, AFileReachesItsPathOnlyWhenReplaced) {
   EXPECT_EQ("head-body", ReadFile(Path));
   EXPECT_EQ(std::vector<std::string>{"A.wav"}, ListFiles(Dir.Path()));
 
+  // Space reserved for more than is written is no part of the file.
+  File = Target->CreateTemporary(Path, &Error);
+  ASSERT_TRUE(File);
+  File->Reserve(1 << 20);
+  ASSERT_TRUE(File->Write("short", 5, &Error));
+  ASSERT_TRUE(Target->Replace(std::move(File), Path, &Error)) << Error;
+  EXPECT_EQ("short", ReadFile(Path));
+
   File = Target->CreateTemporary(Path, &Error);
   ASSERT_TRUE(File);
   ASSERT_TRUE(File->Write("gone", 4, &Error));
   Target->Remove(std::move(File));
-  EXPECT_EQ("head-body", ReadFile(Path));
+  EXPECT_EQ("short", ReadFile(Path));
   EXPECT_EQ(std::vector<std::string>{"A.wav"}, ListFiles(Dir.Path()));
 }
 

@@ -150,6 +150,8 @@ TWavWriteResult WriteWavFile(TTarget& Target, const std::string& Path, const TWa
     Result.Status = TWavWriteStatus::CreateFailed;
     return Result;
   }
+  File->Reserve(WavHeaderSize + Format.DataBytes + Format.DataBytes % 2 +
+                (Format.Looped ? LoopBlockSize : 0));
   TWavHeader Header = WavHeaderTemplate();
   SetWavHeader(Header, Format);
   bool Ok = File->Write(Header.data(), Header.size(), &Result.Error);

@@ -274,8 +274,10 @@ TEST_F(TWavFileTest, KilledMidWriteLeavesNoPartialFile) {
   // 8 MB of data; the child is killed once 1 MB of its file is out. The
   // file-size limit stops the write there, and the child's handler for the
   // limit's signal kills the child outright, so the kill always comes in
-  // the middle of the data, with nothing of the writer run after it. The
-  // file being written has no name yet, so nothing of it remains.
+  // the middle of the data, with nothing of the writer run after it. (The
+  // limit's first signal comes when the writer reserves the file's 8 MB
+  // up front, which fails and is no error; the second from the write.)
+  // The file being written has no name yet, so nothing of it remains.
   constexpr size_t DataBytes = 8 << 20;
   constexpr rlim_t WrittenWhenKilled = 1 << 20;
   for (bool Earlier : {false, true}) {
@@ -284,7 +286,10 @@ TEST_F(TWavFileTest, KilledMidWriteLeavesNoPartialFile) {
     int Status = 0;
     InChild(
         [&] {
-          signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+          signal(SIGXFSZ, [](int) {
+            static int Signals = 0;
+            if (++Signals == 2) raise(SIGKILL);
+          });
           rlimit Limit{WrittenWhenKilled, WrittenWhenKilled};
           setrlimit(RLIMIT_FSIZE, &Limit);
           Write(Mono(DataBytes), TPieces(DataBytes, 65536));
