@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/path.h"
+#include "os/target.h"
 #include "run/run_state.h"
 
 // A fresh directory under the system's temporary folder, removed with
@@ -48,6 +49,28 @@ std::string InChild(const std::function<std::string()>& Body, int* Status);
 // whom permission bits hold. Returns empty, or why that cannot be had.
 std::string DropRootRights();
 #endif
+
+// A target that hands every call to another, the system's unless given:
+// a test overrides the one call it changes.
+class TForwardingTarget : public TTarget {
+ public:
+  explicit TForwardingTarget(std::unique_ptr<TTarget> Inner = OpenSystemTarget())
+      : Inner(std::move(Inner)) {}
+  void MakeFolders(const std::string& Path) override { Inner->MakeFolders(Path); }
+  bool Exists(const std::string& Path) override { return Inner->Exists(Path); }
+  std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
+                                               std::string* Error) override {
+    return Inner->CreateTemporary(Path, Error);
+  }
+  bool Replace(std::unique_ptr<TTargetFile> File, const std::string& Path,
+               std::string* Error) override {
+    return Inner->Replace(std::move(File), Path, Error);
+  }
+  void Remove(std::unique_ptr<TTargetFile> File) override { Inner->Remove(std::move(File)); }
+  TNameRules NameRules(const std::string& Path) override { return Inner->NameRules(Path); }
+
+  std::unique_ptr<TTarget> Inner;
+};
 
 // The program run with a console fed from Input and captured in Output,
 // and standard error captured in Error.

@@ -479,23 +479,14 @@ TEST_F(TWindowsWriteTest, AReadOnlyFileIsNotReplaced) {
 // The system's target, keeping every path a file is put at: what tolvane
 // asks the system to create, which Wine (laxer than Windows about
 // streams, devices and trailing dots) does not show by itself.
-class TRecordingTarget : public TTarget {
+class TRecordingTarget : public TForwardingTarget {
  public:
-  std::unique_ptr<TTarget> Inner = OpenSystemTarget();
   std::vector<std::string> Replaced;
-  void MakeFolders(const std::string& Path) override { Inner->MakeFolders(Path); }
-  bool Exists(const std::string& Path) override { return Inner->Exists(Path); }
-  std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
-                                               std::string* Error) override {
-    return Inner->CreateTemporary(Path, Error);
-  }
   bool Replace(std::unique_ptr<TTargetFile> File, const std::string& Path,
                std::string* Error) override {
     Replaced.push_back(Path);
     return Inner->Replace(std::move(File), Path, Error);
   }
-  void Remove(std::unique_ptr<TTargetFile> File) override { Inner->Remove(std::move(File)); }
-  TNameRules NameRules(const std::string& Path) override { return Inner->NameRules(Path); }
 };
 
 TEST(WindowsNames, DiscNamesNeverLeaveTheirFileOrFolder) {

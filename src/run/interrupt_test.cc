@@ -14,13 +14,11 @@ namespace {
 // The system's target, whose file for the path ending in Name stops its
 // own process once StopAfter bytes of it are out: the parent then finds
 // the run halted in the middle of that write, at a point it knows.
-class TStoppingTarget : public TTarget {
+class TStoppingTarget : public TForwardingTarget {
  public:
   TStoppingTarget(std::unique_ptr<TTarget> Inner, std::string Name, size_t StopAfter)
-      : Inner(std::move(Inner)), Name(std::move(Name)), StopAfter(StopAfter) {}
+      : TForwardingTarget(std::move(Inner)), Name(std::move(Name)), StopAfter(StopAfter) {}
 
-  void MakeFolders(const std::string& Path) override { Inner->MakeFolders(Path); }
-  bool Exists(const std::string& Path) override { return Inner->Exists(Path); }
   std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
                                                std::string* Error) override {
     std::unique_ptr<TTargetFile> File = Inner->CreateTemporary(Path, Error);
@@ -36,7 +34,6 @@ class TStoppingTarget : public TTarget {
   void Remove(std::unique_ptr<TTargetFile> File) override {
     Inner->Remove(std::move(static_cast<TFile&>(*File).Inner));
   }
-  TNameRules NameRules(const std::string& Path) override { return Inner->NameRules(Path); }
 
  private:
   struct TFile : TTargetFile {
@@ -60,7 +57,6 @@ class TStoppingTarget : public TTarget {
     size_t Written = 0;
   };
 
-  std::unique_ptr<TTarget> Inner;
   std::string Name;
   size_t StopAfter;
 };

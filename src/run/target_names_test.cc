@@ -58,20 +58,8 @@ TEST(TargetName, ClaimKeys) {
 
 // The system's target, with the name rules of a file system that Linux
 // cannot mount here (FAT, exFAT, NTFS).
-class TWindowsRulesTarget : public TTarget {
+class TWindowsRulesTarget : public TForwardingTarget {
  public:
-  std::unique_ptr<TTarget> Inner = OpenSystemTarget();
-  void MakeFolders(const std::string& Path) override { Inner->MakeFolders(Path); }
-  bool Exists(const std::string& Path) override { return Inner->Exists(Path); }
-  std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
-                                               std::string* Error) override {
-    return Inner->CreateTemporary(Path, Error);
-  }
-  bool Replace(std::unique_ptr<TTargetFile> File, const std::string& Path,
-               std::string* Error) override {
-    return Inner->Replace(std::move(File), Path, Error);
-  }
-  void Remove(std::unique_ptr<TTargetFile> File) override { Inner->Remove(std::move(File)); }
   TNameRules NameRules(const std::string&) override { return TNameRules::Windows; }
 };
 
