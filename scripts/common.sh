@@ -49,7 +49,7 @@ need_packages() {
 # Packages the program itself needs to build.
 BUILD_PACKAGES=(g++ cmake make)
 # Packages the test suite needs on top.
-TEST_PACKAGES=(pkg-config libgtest-dev libsndfile1-dev genisoimage xorriso)
+TEST_PACKAGES=(pkg-config libgtest-dev libsndfile1-dev genisoimage xorriso groff-base man-db)
 
 # configure_and_build ON|OFF [DIR [CMAKE OPTION...]]: configures a Release
 # build in DIR (build/ when not given) with the tests when ON and the
