@@ -159,10 +159,8 @@ std::string MakeImage(const TScratchDir& Scratch, const std::string& Tree, const
 
 std::string Sample(const std::string& Name, const std::string& Folder, size_t Count,
                    double Frequency = 440, uint8_t LoopFlag = 0) {
-  TSynthSample Synth;
-  Synth.SampleName = Name;
+  TSynthSample Synth = Tone(Name, 2 * Count, 44100, Frequency);
   Synth.FolderName = Folder;
-  Synth.Samples = SineTone(Frequency, Synth.SampleRate, Count);
   Synth.LoopFlag = LoopFlag;
   Synth.LoopStart = 100;
   Synth.LoopLength = uint32_t(Count / 2);

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <map>
 
 #include "os/console.h"
 #include "os/path.h"
@@ -105,10 +106,13 @@ bool Examine(int DirFd, const char* Name, TDirEntry* Entry) {
   return true;
 }
 
-bool WriteAll(int Fd, const void* Bytes, size_t Count, std::string* Error) {
+// Writes all Count bytes: appended, or at *Position when it is given.
+bool WriteAll(int Fd, const void* Bytes, size_t Count, std::string* Error,
+              const uint64_t* Position = nullptr) {
   const char* P = static_cast<const char*>(Bytes);
+  uint64_t At = Position ? *Position : 0;
   while (Count > 0) {
-    const ssize_t N = write(Fd, P, Count);
+    const ssize_t N = Position ? pwrite(Fd, P, Count, off_t(At)) : write(Fd, P, Count);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
       *Error = SystemError(N < 0 ? errno : ENOSPC);
@@ -116,6 +120,7 @@ bool WriteAll(int Fd, const void* Bytes, size_t Count, std::string* Error) {
     }
     P += N;
     Count -= size_t(N);
+    At += uint64_t(N);
   }
   return true;
 }
@@ -195,19 +200,7 @@ class TPosixTargetFile : public TTargetFile {
   }
 
   bool WriteAt(uint64_t Position, const void* Bytes, size_t Count, std::string* Error) override {
-    const char* P = static_cast<const char*>(Bytes);
-    while (Count > 0) {
-      const ssize_t N = pwrite(Fd, P, Count, off_t(Position));
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0) {
-        *Error = SystemError(N < 0 ? errno : ENOSPC);
-        return false;
-      }
-      P += N;
-      Count -= size_t(N);
-      Position += uint64_t(N);
-    }
-    return true;
+    return WriteAll(Fd, Bytes, Count, Error, &Position);
   }
 
   // Closes the file and moves it onto Path.
@@ -264,10 +257,11 @@ class TPosixTargetFile : public TTargetFile {
   }
 
  private:
-  // Gives the complete anonymous file a temporary name beside Path, from
-  // which a rename replaces Path in one step.
+  // The anonymous file's name for linkat.
   std::string ProcPath() const { return "/proc/self/fd/" + std::to_string(Fd); }
 
+  // Gives the complete anonymous file a temporary name beside Path, from
+  // which a rename replaces Path in one step.
   bool NameAnonymous(const std::string& Path, std::string* Error) {
     const std::string Proc = ProcPath();
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
@@ -319,8 +313,8 @@ long FileSystemType(std::string Path) {
 class TPosixTarget : public TTarget {
  public:
   // NamedOnly: named temporaries from the start, as where the file system
-  // cannot create a file without a name.
-  // An anonymous file needs /proc to be given a name at the end.
+  // cannot create a file without a name. An anonymous file needs /proc to
+  // be given a name at the end.
   explicit TPosixTarget(bool NamedOnly = false)
       : NamedOnly(NamedOnly || access("/proc/self/fd", X_OK) != 0) {}
 
@@ -379,20 +373,28 @@ class TPosixTarget : public TTarget {
   }
 
   TNameRules NameRules(const std::string& Path) override {
+    // Every sample asks about its folders; the file system under a folder
+    // does not change in the course of a run.
+    auto Known = Rules.find(Path);
+    if (Known != Rules.end()) return Known->second;
+    TNameRules Found = TNameRules::Posix;
     switch (FileSystemType(Path)) {
       case MsdosMagic:
       case ExfatMagic:
       case NtfsMagic:
       case Ntfs3Magic:
       case FuseBlockMagic:
-        return TNameRules::Windows;
+        Found = TNameRules::Windows;
+        break;
       default:
-        return TNameRules::Posix;
+        break;
     }
+    return Rules[Path] = Found;
   }
 
  private:
   bool NamedOnly;
+  std::map<std::string, TNameRules> Rules;  // by the path asked about
 };
 
 }  // namespace

@@ -20,9 +20,7 @@ struct TPolicyTest : ::testing::Test {
   TPolicyTest() {
     const char* Names[] = {"ALPHA", "BETA", "GAMMA"};
     for (int I = 0; I < 3; ++I) {
-      TSynthSample S;
-      S.SampleName = Names[I];
-      S.Samples = SineTone(220.0 * (I + 1), 44100, 1024);
+      const TSynthSample S = Tone(Names[I], 2048, 44100, 220.0 * (I + 1));
       WriteFile(Source / ("SMP_0001.00" + std::to_string(I + 1)), BuildSampleFile(S));
     }
   }

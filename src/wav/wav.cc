@@ -118,12 +118,20 @@ const TLoopBlock& LoopBlockTemplate() {
   return Block;
 }
 
+namespace {
+
+// The length of the whole file: the header, the data, the pad byte that
+// follows odd data, and the loop block of a looped sample.
+uint64_t WavFileBytes(const TWavFormat& Format) {
+  return WavHeaderSize + Format.DataBytes + Format.DataBytes % 2 +
+         (Format.Looped ? LoopBlockSize : 0);
+}
+
+}  // namespace
+
 void SetWavHeader(TWavHeader& Header, const TWavFormat& Format) {
   const uint32_t DataBytes = uint32_t(Format.DataBytes);
-  // An odd data chunk is followed by a pad byte, which the RIFF size counts.
-  uint32_t RiffSize = DataBytes + WavHeaderRest + DataBytes % 2;
-  if (Format.Looped) RiffSize += LoopBlockSize;
-  WriteLittleEndian32(&Header[WavRiffSizeField], RiffSize);
+  WriteLittleEndian32(&Header[WavRiffSizeField], uint32_t(WavFileBytes(Format) - WavRiffSizeEnd));
   Header[WavChannelsField] = Format.Channels;  // the high byte stays 0
   WriteLittleEndian32(&Header[WavSampleRateField], Format.SampleRate);
   WriteLittleEndian32(&Header[WavByteRateField], Format.ByteRate);
@@ -136,11 +144,7 @@ void SetLoopPoints(TLoopBlock& Block, uint32_t Start, uint32_t Length) {
   WriteLittleEndian32(&Block[LoopBlockEndField], Start + Length);
 }
 
-bool FitsInWav(const TWavFormat& Format) {
-  const uint64_t RiffSize = Format.DataBytes + WavHeaderRest + Format.DataBytes % 2 +
-                            (Format.Looped ? LoopBlockSize : 0);
-  return RiffSize <= UINT32_MAX;
-}
+bool FitsInWav(const TWavFormat& Format) { return WavFileBytes(Format) - WavRiffSizeEnd <= UINT32_MAX; }
 
 TWavWriteResult WriteWavFile(TTarget& Target, const std::string& Path, const TWavFormat& Format,
                              const TWavData& Data) {
@@ -150,8 +154,7 @@ TWavWriteResult WriteWavFile(TTarget& Target, const std::string& Path, const TWa
     Result.Status = TWavWriteStatus::CreateFailed;
     return Result;
   }
-  File->Reserve(WavHeaderSize + Format.DataBytes + Format.DataBytes % 2 +
-                (Format.Looped ? LoopBlockSize : 0));
+  File->Reserve(WavFileBytes(Format));
   TWavHeader Header = WavHeaderTemplate();
   SetWavHeader(Header, Format);
   bool Ok = File->Write(Header.data(), Header.size(), &Result.Error);

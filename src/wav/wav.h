@@ -34,7 +34,7 @@ constexpr size_t WavDataIdField = 36;        // "data"
 constexpr size_t WavDataSizeField = 40;      // bytes of sample data
 // The RIFF size counts everything after its own field: the rest of the
 // header (36 bytes), the data, its pad byte and the loop block.
-constexpr uint32_t WavHeaderRest = WavHeaderSize - 8;
+constexpr size_t WavRiffSizeEnd = WavRiffSizeField + 4;
 
 // The loop block: five chunks back to back, offsets from its start.
 constexpr size_t LoopBlockSize = 1010;
