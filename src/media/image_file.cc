@@ -16,12 +16,13 @@ constexpr uint8_t SyncPattern[SyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 
 const char NotAnImage[] = "Not an ISO-9660 image, raw BIN or CUE sheet";
 
-// Whether the user data of sector 16 begin a volume descriptor.
-bool HoldsVolume(TSectorSource& Sectors) {
+// Whether the user data of sector 16, as File holds its sectors in
+// Layout, begin a volume descriptor.
+bool HoldsVolume(TSourceFile& File, const TSectorLayout& Layout) {
   uint8_t Block[IsoBlockSize];
-  return Sectors.Read(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block) ==
-             sizeof Block &&
-         HasStandardId(Block);
+  const uint64_t At =
+      Layout.StartByte + uint64_t(FirstDescriptorBlock) * Layout.FrameSize + Layout.DataOffset;
+  return File.ReadAt(At, Block, sizeof Block) == sizeof Block && HasStandardId(Block);
 }
 
 // The sectors of the BIN that the CUE sheet at SheetPath names in Text;
@@ -49,15 +50,8 @@ std::shared_ptr<TSectorSource> OpenSheetImage(const std::string& SheetPath, cons
     *Error = BinPath + ": " + OpenError;
     return nullptr;
   }
-  for (const TSectorLayout& Layout : TrackLayouts(Sheet, Bin->Size())) {
-    if (!Bin) Bin = OpenSourceFile(BinPath, TShare::Read, &OpenError);
-    if (!Bin) {
-      *Error = BinPath + ": " + OpenError;
-      return nullptr;
-    }
-    std::shared_ptr<TSectorSource> Sectors = MakeSectorSource(std::move(Bin), Layout);
-    if (HoldsVolume(*Sectors)) return Sectors;
-  }
+  for (const TSectorLayout& Layout : TrackLayouts(Sheet, Bin->Size()))
+    if (HoldsVolume(*Bin, Layout)) return MakeSectorSource(std::move(Bin), Layout);
   *Error = BinPath + ": No ISO-9660 volume in its data track";
   return nullptr;
 }
