@@ -21,6 +21,9 @@
 #include "media/memory_media.h"
 #include "sample/synth.h"
 #include "testing.h"
+#ifndef _WIN32
+#include "os/mount_testing.h"
+#endif
 
 namespace {
 
@@ -1521,31 +1524,6 @@ TEST(DiscImageTest, MultiExtentFiles) {
   }
 }
 
-// A loop device attached read-only to an image: a block device, as a CD
-// drive is. Detached when the object goes.
-class TLoopDevice {
- public:
-  explicit TLoopDevice(const std::string& Image) {
-    FILE* Out =
-        popen(("losetup --find --show --read-only '" + Image + "' 2>/dev/null").c_str(), "r");
-    if (!Out) return;
-    char Line[256] = {};
-    if (std::fgets(Line, sizeof Line, Out)) Device = Line;
-    if (pclose(Out) != 0) Device.clear();
-    while (!Device.empty() && Device.back() == '\n') Device.pop_back();
-  }
-  ~TLoopDevice() {
-    if (!Device.empty()) RunTool({"losetup", "--detach", Device});
-  }
-  TLoopDevice(const TLoopDevice&) = delete;
-  TLoopDevice& operator=(const TLoopDevice&) = delete;
-  // The device, or empty when none could be attached.
-  const std::string& Path() const { return Device; }
-
- private:
-  std::string Device;
-};
-
 // The drive itself as the source: read like the image in it, streamed as
 // from an optical drive, and never "cut short", as a drive's size says
 // nothing about the disc in it.
@@ -1559,11 +1537,13 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   const std::string Iso = ReadFile(Scratch / "disc.iso");
   WriteFile(Scratch / "cut.iso", Iso.substr(0, Iso.size() / 2 / 4096 * 4096));
 
-  const TLoopDevice Drive(Scratch / "disc.iso");
-  if (Drive.Path().empty()) GTEST_SKIP() << "losetup could not attach a loop device";
-  const TLoopDevice CutDrive(Scratch / "cut.iso");
-  ASSERT_FALSE(CutDrive.Path().empty());
-  for (const std::string& Device : {Drive.Path(), CutDrive.Path()}) {
+  // A loop device attached read-only to an image: a block device, as a CD
+  // drive is.
+  const TLoopDevice Drive(Scratch / "disc.iso", /*ReadOnly=*/true);
+  if (Drive.Device.empty()) GTEST_SKIP() << "losetup could not attach a loop device";
+  const TLoopDevice CutDrive(Scratch / "cut.iso", /*ReadOnly=*/true);
+  ASSERT_FALSE(CutDrive.Device.empty());
+  for (const std::string& Device : {Drive.Device, CutDrive.Device}) {
     std::string Error;
     std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Device, &Error);
     ASSERT_TRUE(Media) << Error;
@@ -1574,8 +1554,8 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   // volume is read (VolumesAddressedFromTheDiscsStart reads a drive's
   // last session through the memory media).
   TFolderMedia Devices(TSourceKind::Optical, /*AllowDevices=*/true);
-  EXPECT_EQ(Devices.LastSessionStart(Drive.Path()), std::nullopt);
-  ExpectLikeTheFolder(Folder, Drive.Path(), Scratch / "from-drive");
+  EXPECT_EQ(Devices.LastSessionStart(Drive.Device), std::nullopt);
+  ExpectLikeTheFolder(Folder, Drive.Device, Scratch / "from-drive");
 }
 
 // A raw image with checks on every sector: damage in one sample's data
