@@ -12,33 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "media/raw_frame.h"
 #include "os/source_files.h"
-
-// The user data of a data sector (mode 1, or mode 2 form 1).
-constexpr size_t UserDataSize = 2048;
-// A raw sector: a 12-byte sync pattern, a 4-byte header (address and
-// mode), then in mode 1 the user data and its error correction; in mode 2
-// an 8-byte subheader before them.
-constexpr size_t RawSectorSize = 2352;
-constexpr size_t SyncSize = 12;
-inline constexpr uint8_t SyncPattern[SyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-// The header after the sync: the sector's address in minutes, seconds and
-// frames (BCD, counted from the two seconds before block 0), then its mode.
-constexpr size_t HeaderAddressOffset = 12;
-constexpr size_t ModeByteOffset = 15;
-constexpr size_t Mode1DataOffset = 16;
-constexpr size_t Mode2DataOffset = 24;
-// A raw sector followed by 96 bytes of subchannel data.
-constexpr size_t RawSubchannelSectorSize = 2448;
-// A mode 2 sector without its sync pattern and header: the subheader,
-// then the user data.
-constexpr size_t Mode2SectorSize = 2336;
-constexpr size_t Mode2SectorDataOffset = 8;
-// A CD has 75 sectors to the second; the first track's two seconds of
-// pregap may be kept in a raw image before its sector 0.
-constexpr uint64_t SectorsPerSecond = 75;
-constexpr uint64_t PregapSectors = 150;
 
 // How a disc's sectors lie in a file: one sector every FrameSize bytes
 // from StartByte on, each with its user data at DataOffset. The sector at
