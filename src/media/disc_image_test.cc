@@ -1554,7 +1554,10 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   // volume is read (VolumesAddressedFromTheDiscsStart reads a drive's
   // last session through the memory media).
   TFolderMedia Devices(TSourceKind::Optical, /*AllowDevices=*/true);
-  EXPECT_EQ(Devices.LastSessionStart(Drive.Device), std::nullopt);
+  std::string Error;
+  const std::unique_ptr<TSourceFile> Device = Devices.OpenFile(Drive.Device, TShare::Read, &Error);
+  ASSERT_TRUE(Device) << Error;
+  EXPECT_EQ(Device->LastSessionStart(), std::nullopt);
   ExpectLikeTheFolder(Folder, Drive.Device, Scratch / "from-drive");
 }
 

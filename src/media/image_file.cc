@@ -257,7 +257,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     // A drive reads the disc by its addresses; the volume to read is that
     // of the last session, which the drive knows.
     Image.Sectors = MakeSectorSource(File, TSectorLayout(), true);
-    if (const std::optional<uint32_t> Session = Files.LastSessionStart(Path); Session && *Session) {
+    if (const std::optional<uint32_t> Session = File->LastSessionStart(); Session && *Session) {
       const uint64_t At = (uint64_t(*Session) + FirstDescriptorBlock) * IsoBlockSize;
       if (Image.Sectors->Read(At, Block, sizeof Block) == sizeof Block && HasStandardId(Block))
         Image.VolumeStart = *Session;

@@ -39,7 +39,7 @@ struct TImageFile {
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
 // the block device there. The BIN a sheet names is opened from Files too,
-// and a drive's last session is what Files reports for it. Of a sheet's
+// and a drive's last session is what its opened device reports. Of a sheet's
 // data tracks, the volume of the highest session is read, else that of
 // the last track whose volume reads. On failure the sectors are null and
 // *Error holds the reason: the system's when the file cannot be opened or

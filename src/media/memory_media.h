@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,16 @@ class TMemoryFile : public TSourceFile {
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
     return ReadAt(Position, Buffer, Count);
   }
+  // None, as for a file that is no drive's, unless set.
+  std::optional<uint32_t> LastSessionStart() const override { return Session; }
+  void SetLastSessionStart(std::optional<uint32_t> Block) { Session = Block; }
 
  private:
   std::shared_ptr<const std::string> Bytes;
   std::vector<TByteRange> Failing;
   std::shared_ptr<TReadLog> Log;
   size_t Unit = 2048;
+  std::optional<uint32_t> Session;
   bool Failed = false;  // the last read met a failing range
 };
 
@@ -75,8 +80,9 @@ class TMemoryMedia : public TSourceMedia {
   // The FailureUnit of every file opened from now on (a disc's 2048 bytes
   // unless set).
   void SetFailureUnit(size_t Bytes) { Unit = Bytes; }
-  // What LastSessionStart reports for Path.
-  void SetLastSession(const std::string& Path, uint32_t Block) { Sessions[Path] = Block; }
+  // What LastSessionStart reports for the files opened at Path from now
+  // on, as for a CD drive's.
+  void SetLastSession(const std::string& Path, uint32_t Block);
 
   bool ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Entries,
                      std::string* Error) override;
@@ -84,7 +90,6 @@ class TMemoryMedia : public TSourceMedia {
                                         std::string* Error) override;
   bool LookupFile(const std::string& Path, TDirEntry* Entry) override;
   TSourceKind Kind() const override { return SourceKind; }
-  std::optional<uint32_t> LastSessionStart(const std::string& Path) override;
 
  private:
   struct TFile {
@@ -93,9 +98,9 @@ class TMemoryMedia : public TSourceMedia {
     std::shared_ptr<const std::string> Bytes;
     std::vector<TByteRange> Failing;
     std::shared_ptr<TReadLog> Log;
+    std::optional<uint32_t> Session;
   };
   std::map<std::string, TFile> Files;
-  std::map<std::string, uint32_t> Sessions;
   TSourceKind SourceKind = TSourceKind::Disk;
   size_t Unit = 2048;
 };
@@ -120,9 +125,6 @@ class TForwardingMedia : public TSourceMedia {
   TSourceKind Kind() const override { return Inner->Kind(); }
   std::string Warning() const override { return Inner->Warning(); }
   uint64_t CorrectedSectors() const override { return Inner->CorrectedSectors(); }
-  std::optional<uint32_t> LastSessionStart(const std::string& Path) override {
-    return Inner->LastSessionStart(Path);
-  }
 
   std::unique_ptr<TSourceMedia> Inner;
 };

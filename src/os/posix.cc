@@ -6,9 +6,9 @@
 //
 // In this file, in order:
 //   the source: reading files at a position, listing folders (Examine),
-//     looking files up, opening files and block devices, a drive's last
-//     session (ProbePath, ListFolder, LookupFolderFile, OpenSourceFile,
-//     DriveLastSession, IsOpticalFolder);
+//     looking files up, opening files and block devices with a drive's
+//     last session (ProbePath, ListFolder, LookupFolderFile,
+//     OpenSourceFile, IsOpticalFolder);
 //   the target: writing (WriteAll), the record of a named temporary that
 //     the signal handler removes, the target file and its commit, the
 //     name rules by file system, TPosixTarget;
@@ -112,6 +112,21 @@ class TPosixSourceFile : public TSourceFile {
     if (DirectFd >= 0) return ReadFrom(DirectFd, Position, Buffer, Count);
 #endif
     return ReadAt(Position, Buffer, Count);
+  }
+  std::optional<uint32_t> LastSessionStart() const override {
+#ifdef CDROMMULTISESSION
+    if (!SectorSize) return std::nullopt;
+    // The drive's answer as a block address; xa_flag says the disc has
+    // sessions after its first. A device that is no CD drive does not
+    // answer.
+    cdrom_multisession Session{};
+    Session.addr_format = CDROM_LBA;
+    if (ioctl(Fd, CDROMMULTISESSION, &Session) != 0) return std::nullopt;
+    if (!Session.xa_flag || Session.addr.lba < 0) return 0;
+    return uint32_t(Session.addr.lba);
+#else
+    return std::nullopt;
+#endif
   }
 
  private:
@@ -584,25 +599,6 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare, std
   }
   fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<TPosixSourceFile>(Fd, Size, SectorSize);
-}
-
-std::optional<uint32_t> DriveLastSession(const std::string& Device) {
-#ifdef CDROMMULTISESSION
-  const int Fd = open(Device.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (Fd < 0) return std::nullopt;
-  // The drive's answer as a block address; xa_flag says the disc has
-  // sessions after its first.
-  cdrom_multisession Session{};
-  Session.addr_format = CDROM_LBA;
-  const bool Answered = ioctl(Fd, CDROMMULTISESSION, &Session) == 0;
-  close(Fd);
-  if (!Answered) return std::nullopt;
-  if (!Session.xa_flag || Session.addr.lba < 0) return 0;
-  return uint32_t(Session.addr.lba);
-#else
-  (void)Device;
-  return std::nullopt;
-#endif
 }
 
 bool IsOpticalFolder(const std::string& Path) {

@@ -47,6 +47,12 @@ class TSourceFile {
   // that a damaged sector costs no more than itself. Position and Count
   // are multiples of FailureUnit, and Buffer starts on such a multiple.
   virtual size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) = 0;
+  // The first block of the last session of the disc, where the file is a
+  // CD drive's and the drive reports it (0 for a disc of one session);
+  // none for any other file: a regular file, a block device that is no CD
+  // drive, and every file on Windows, which reads a drive as the folder
+  // the system mounts.
+  virtual std::optional<uint32_t> LastSessionStart() const { return std::nullopt; }
 };
 
 // What other programs may do with a file while tolvane has it open. Only
@@ -76,12 +82,6 @@ bool LookupFolderFile(const std::string& Path, TDirEntry* Entry);
 // blocking.
 std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
                                             std::string* Error, bool AllowDevice = false);
-
-// The first block of the last session of the disc in the CD drive at
-// Device, as the drive reports it (0 for a disc of one session); none when
-// the device reports none: it is no CD drive. Always none on Windows, where
-// a drive is read as the folder the system mounts.
-std::optional<uint32_t> DriveLastSession(const std::string& Device);
 
 // True when the folder Path lies on an optical disc (an ISO-9660 or UDF
 // file system, or a CD-ROM drive), where reads should be few and long.

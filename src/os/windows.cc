@@ -18,7 +18,7 @@
 //     files at a position, listing folders, looking files up, opening
 //     files (ClassifyListed: the kind and size of a listed entry,
 //     ProbePath, ListFolder, LookupFolderFile, OpenSourceFile,
-//     DriveLastSession, IsOpticalFolder);
+//     IsOpticalFolder);
 //   the target: the record of the temporary that the console's control
 //     handler removes, the target file and its commit, TWindowsTarget;
 //   the control handler, the clock, the console, the arguments, the
@@ -629,11 +629,6 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Shar
   }
   return std::make_unique<TWindowsSourceFile>(Handle,
                                               SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow));
-}
-
-std::optional<uint32_t> DriveLastSession(const std::string&) {
-  // A drive is read as its folder here: the system finds its session.
-  return std::nullopt;
 }
 
 bool IsOpticalFolder(const std::string& Path) {
