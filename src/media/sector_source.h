@@ -1,7 +1,8 @@
-// The user data of a disc's sectors, read from a file in whatever layout
-// the sectors lie in it: the bare 2048 bytes of user data of each sector
-// (an ISO image, a drive), or whole raw sectors with their sync pattern,
-// header and error correction (a BIN).
+// The user data of a disc's sectors, read from the extents of one track of
+// a disc layout in whatever format the sectors lie in their files: the
+// bare 2048 bytes of user data of each sector (an ISO image, a drive), or
+// whole raw sectors with their sync pattern, header and error correction
+// (a BIN), each checked as it is read.
 #ifndef TOLVANE_MEDIA_SECTOR_SOURCE_H_
 #define TOLVANE_MEDIA_SECTOR_SOURCE_H_
 
@@ -12,23 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "media/raw_frame.h"
+#include "media/disc_layout.h"
 #include "os/source_files.h"
-
-// How a disc's sectors lie in a file: one sector every FrameSize bytes
-// from StartByte on, each with its user data at DataOffset. The sector at
-// StartByte is the disc's block Base: a track after audio tracks or in a
-// later session starts at the address it has on the disc, which neither
-// the file nor its CUE sheet says (the gaps between sessions are not in
-// the file), but the volume in it does.
-struct TSectorLayout {
-  size_t FrameSize = UserDataSize;
-  size_t DataOffset = 0;
-  uint64_t StartByte = 0;
-  uint32_t Base = 0;
-};
-
-bool operator==(const TSectorLayout& A, const TSectorLayout& B);
 
 // The user data of the disc's sectors as one run of bytes: block N's data
 // start at N * UserDataSize, N being the block's address on the disc.
@@ -70,13 +56,16 @@ class TSectorSource {
 // cannot be read.
 extern const char DamagedSector[];
 
-// The sectors of File in Layout. With WholeSectors (a drive), the file is
-// only ever read in whole sectors on sector boundaries; a read of part of
-// a sector reads that sector whole and takes the part. Several sources
-// may share one file.
-std::unique_ptr<TSectorSource> MakeSectorSource(std::shared_ptr<TSourceFile> File,
-                                                const TSectorLayout& Layout,
-                                                bool WholeSectors = false);
+// The sectors of Track, whose first sector (INDEX 01) is the disc's block
+// Base; the pregap it holds is passed over. Files are the layout's files
+// as opened, by their place: an extent whose file is null (not opened)
+// holds nothing, one without a file reads as zeros. With WholeSectors (a
+// drive), a file is only ever read in whole sectors on sector boundaries;
+// a read of part of a sector reads that sector whole and takes the part.
+// Several sources may share one file.
+std::unique_ptr<TSectorSource> MakeTrackSectors(
+    const TLayoutTrack& Track, const std::vector<std::shared_ptr<TSourceFile>>& Files,
+    uint32_t Base, bool WholeSectors = false);
 
 // One track of a disc: its sectors, of which it holds the blocks from
 // First up to End.
