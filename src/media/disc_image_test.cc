@@ -1558,6 +1558,8 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   const std::unique_ptr<TSourceFile> Device = Devices.OpenFile(Drive.Device, TShare::Read, &Error);
   ASSERT_TRUE(Device) << Error;
   EXPECT_EQ(Device->LastSessionStart(), std::nullopt);
+  // It fails in its logical sectors, and is read past the cache.
+  EXPECT_EQ(Device->FailureUnit(), (TFailureUnit{512, true}));
   ExpectLikeTheFolder(Folder, Drive.Device, Scratch / "from-drive");
 }
 

@@ -44,9 +44,10 @@ class TMemoryFile : public TSourceFile {
   uint64_t Size() const override { return Bytes->size(); }
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override;
   std::string LastReadError() const override;
-  // A disc's sector, unless set otherwise.
-  size_t FailureUnit() const override { return Unit; }
-  void SetFailureUnit(size_t Bytes) { Unit = Bytes; }
+  // A disc's sector in a drive, read past the cache, unless set otherwise.
+  TFailureUnit FailureUnit() const override { return Unit; }
+  void SetFailureUnit(TFailureUnit Given) { Unit = Given; }
+  // Reads as ReadAt does, and is logged alike.
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
     return ReadAt(Position, Buffer, Count);
   }
@@ -58,7 +59,7 @@ class TMemoryFile : public TSourceFile {
   std::shared_ptr<const std::string> Bytes;
   std::vector<TByteRange> Failing;
   std::shared_ptr<TReadLog> Log;
-  size_t Unit = 2048;
+  TFailureUnit Unit{2048, true};
   std::optional<uint32_t> Session;
   bool Failed = false;  // the last read met a failing range
 };
@@ -77,9 +78,9 @@ class TMemoryMedia : public TSourceMedia {
   // log outlives the media.
   std::shared_ptr<const TReadLog> LogReads(const std::string& Path);
   void SetKind(TSourceKind Kind) { SourceKind = Kind; }
-  // The FailureUnit of every file opened from now on (a disc's 2048 bytes
-  // unless set).
-  void SetFailureUnit(size_t Bytes) { Unit = Bytes; }
+  // The FailureUnit of every file opened from now on (a disc's 2048 bytes,
+  // read past the cache, unless set).
+  void SetFailureUnit(TFailureUnit Given) { Unit = Given; }
   // What LastSessionStart reports for the files opened at Path from now
   // on, as for a CD drive's.
   void SetLastSession(const std::string& Path, uint32_t Block);
@@ -102,7 +103,7 @@ class TMemoryMedia : public TSourceMedia {
   };
   std::map<std::string, TFile> Files;
   TSourceKind SourceKind = TSourceKind::Disk;
-  size_t Unit = 2048;
+  TFailureUnit Unit{2048, true};
 };
 
 // A media that hands every call to another: a test overrides the one call

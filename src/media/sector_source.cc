@@ -54,7 +54,8 @@ class TUserDataSectors : public TSectorSource {
   TUserDataSectors(std::shared_ptr<TSourceFile> File, const TExtentPlace& Place)
       : File(std::move(File)),
         StartByte(Place.StartByte),
-        BaseByte(uint64_t(Place.Base) * UserDataSize) {}
+        BaseByte(uint64_t(Place.Base) * UserDataSize),
+        SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)) {}
 
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
     Failure.clear();
@@ -70,15 +71,11 @@ class TUserDataSectors : public TSectorSource {
     return Offset >= BaseByte && Offset < Size() ? Size() - Offset : 0;
   }
   std::string LastReadError() const override { return Failure; }
+  TFailureUnit Unit() const override { return SectorUnit; }
   size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) override {
-    // Straight to the file where its own unit divides the sectors.
-    if (Offset > MaxOffset || Offset < BaseByte) return Read(Offset, Buffer, Count);
-    const uint64_t At = StartByte + (Offset - BaseByte);
-    const size_t Unit = File->FailureUnit();
-    if (At % Unit != 0 || Count % Unit != 0 || reinterpret_cast<uintptr_t>(Buffer) % Unit != 0)
-      return Read(Offset, Buffer, Count);
     Failure.clear();
-    const size_t Got = File->ReadPastCache(At, Buffer, Count);
+    if (Offset > MaxOffset || Offset < BaseByte) return 0;
+    const size_t Got = File->ReadPastCache(StartByte + (Offset - BaseByte), Buffer, Count);
     if (Got < Count) Failure = File->LastReadError();
     return Got;
   }
@@ -87,6 +84,7 @@ class TUserDataSectors : public TSectorSource {
   std::shared_ptr<TSourceFile> File;
   uint64_t StartByte;
   uint64_t BaseByte;
+  TFailureUnit SectorUnit;
   std::string Failure;
 };
 
@@ -138,7 +136,8 @@ class TFramedSectors : public TSectorSource {
         FrameSize(Place.Format.FrameSize()),
         StartByte(Place.StartByte),
         Base(Place.Base),
-        BaseByte(uint64_t(Place.Base) * UserDataSize) {}
+        BaseByte(uint64_t(Place.Base) * UserDataSize),
+        SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)) {}
 
   // Every data sector is checked as it is read: one that its EDC vouches
   // for, or that carries no check, is taken as it is; one that its parity
@@ -216,6 +215,7 @@ class TFramedSectors : public TSectorSource {
   }
 
   std::string LastReadError() const override { return Failure; }
+  TFailureUnit Unit() const override { return SectorUnit; }
   uint64_t CorrectedSectors() const override { return CorrectedCount; }
 
  private:
@@ -239,6 +239,7 @@ class TFramedSectors : public TSectorSource {
   uint64_t StartByte;
   uint32_t Base;
   uint64_t BaseByte;
+  TFailureUnit SectorUnit;
   std::optional<TRawSectorKind> Kind = CheckKind(Format);
   std::vector<uint8_t> Frames;
   std::string Failure;
@@ -269,6 +270,8 @@ class TZeroSectors : public TSectorSource {
     return Offset >= BaseByte && Offset < EndByte ? EndByte - Offset : 0;
   }
   std::string LastReadError() const override { return ""; }
+  // As read past the cache as through it.
+  TFailureUnit Unit() const override { return {UserDataSize, true}; }
 
  private:
   uint64_t BaseByte, EndByte;
@@ -277,25 +280,16 @@ class TZeroSectors : public TSectorSource {
 // Tracks joined into the disc's one run of blocks.
 class TJoinedTracks : public TSectorSource {
  public:
-  explicit TJoinedTracks(std::vector<TTrackSectors> Tracks) : Tracks(std::move(Tracks)) {}
+  explicit TJoinedTracks(std::vector<TTrackSectors> Tracks)
+      : Tracks(std::move(Tracks)), JoinedUnit(UnitOf(this->Tracks)) {}
 
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
-    Failure.clear();
-    uint8_t* Out = static_cast<uint8_t*>(Buffer);
-    size_t Done = 0;
-    while (Done < Count) {
-      const TTrackSectors* Track = Holding(Offset + Done);
-      if (!Track) break;
-      const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, End(*Track) - (Offset + Done)));
-      const size_t Got = Track->Sectors->Read(Offset + Done, Out + Done, Wanted);
-      Done += Got;
-      if (Got < Wanted) {
-        Failure = Track->Sectors->LastReadError();
-        break;
-      }
-    }
-    return Done;
+    return ReadTracks(Offset, Buffer, Count, false);
   }
+  size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) override {
+    return ReadTracks(Offset, Buffer, Count, true);
+  }
+  TFailureUnit Unit() const override { return JoinedUnit; }
 
   uint64_t Size() const override {
     uint64_t Last = 0;
@@ -322,6 +316,35 @@ class TJoinedTracks : public TSectorSource {
   }
 
  private:
+  // A disc's sector, read past the cache where every track can be.
+  static TFailureUnit UnitOf(const std::vector<TTrackSectors>& Tracks) {
+    bool PastCache = !Tracks.empty();
+    for (const TTrackSectors& Track : Tracks)
+      PastCache = PastCache && Track.Sectors->Unit().PastCache;
+    return {UserDataSize, PastCache};
+  }
+
+  // Reads from each track in turn, through the cache or past it.
+  size_t ReadTracks(uint64_t Offset, void* Buffer, size_t Count, bool PastCache) {
+    Failure.clear();
+    uint8_t* Out = static_cast<uint8_t*>(Buffer);
+    size_t Done = 0;
+    while (Done < Count) {
+      const TTrackSectors* Track = Holding(Offset + Done);
+      if (!Track) break;
+      const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, End(*Track) - (Offset + Done)));
+      const size_t Got = PastCache
+                             ? Track->Sectors->ReadPastCache(Offset + Done, Out + Done, Wanted)
+                             : Track->Sectors->Read(Offset + Done, Out + Done, Wanted);
+      Done += Got;
+      if (Got < Wanted) {
+        Failure = Track->Sectors->LastReadError();
+        break;
+      }
+    }
+    return Done;
+  }
+
   // Where the bytes a track holds end.
   static uint64_t End(const TTrackSectors& Track) {
     const uint64_t Held = Track.Sectors->Size();
@@ -336,6 +359,7 @@ class TJoinedTracks : public TSectorSource {
   }
 
   std::vector<TTrackSectors> Tracks;
+  TFailureUnit JoinedUnit;
   std::string Failure;
 };
 
@@ -356,6 +380,13 @@ std::unique_ptr<TSectorSource> ExtentSectors(const TTrackExtent& Extent, const T
 }
 
 }  // namespace
+
+TFailureUnit TrackFailureUnit(const TFailureUnit& File, const TTrackFormat& Format,
+                              uint64_t Offset) {
+  const bool Divides = File.Bytes > 0 && UserDataSize % File.Bytes == 0 && Offset % File.Bytes == 0;
+  const bool UserDataAlone = Format.FrameSize() == UserDataSize && Format.DataOffset == 0;
+  return {UserDataSize, File.PastCache && Divides && UserDataAlone};
+}
 
 std::unique_ptr<TSectorSource> MakeTrackSectors(
     const TLayoutTrack& Track, const std::vector<std::shared_ptr<TSourceFile>>& Files,

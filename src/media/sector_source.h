@@ -40,9 +40,14 @@ class TSectorSource {
   // The system's reason when the last Read stopped short because a read
   // failed; empty when it stopped at the end of the held data.
   virtual std::string LastReadError() const = 0;
-  // Reads whole sectors (Offset and Count multiples of UserDataSize) past
-  // the system's cache where the file has one, as a salvage of a damaged
-  // disc asks.
+  // What one failure costs in these sectors, derived once from their
+  // files' units when the source is made (TrackFailureUnit).
+  virtual TFailureUnit Unit() const = 0;
+  // Reads whole sectors past the system's cache, as a salvage of a damaged
+  // disc asks: only where Unit() says the sectors have such a read, with
+  // Offset and Count multiples of UserDataSize and Buffer on such a
+  // multiple. As Read, for sectors that no file holds; a source without
+  // such a read is never asked.
   virtual size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) {
     return Read(Offset, Buffer, Count);
   }
@@ -55,6 +60,16 @@ class TSectorSource {
 // can vouch for (or that has no sync pattern): it is as a sector that
 // cannot be read.
 extern const char DamagedSector[];
+
+// What one failure costs in a track whose sectors lie in Format from byte
+// Offset of a file that fails in File: inside a disc image or on a drive,
+// the disc's sector of 2048 bytes, whatever the file's medium (a failing
+// page of 4096 bytes of an image file costs the two sectors in it). The
+// sectors have a read past the cache where the file has one and its unit
+// divides them as they lie in it: user data alone, each sector on a
+// multiple of the unit.
+TFailureUnit TrackFailureUnit(const TFailureUnit& File, const TTrackFormat& Format,
+                              uint64_t Offset);
 
 // The sectors of Track, whose first sector (INDEX 01) is the disc's block
 // Base; the pregap it holds is passed over. Files are the layout's files
@@ -78,7 +93,8 @@ struct TTrackSectors {
 // The tracks' sectors as the disc's one run of blocks: a block is read
 // from the track that holds it; where no track does (the gaps between
 // sessions, audio tracks), nothing is held. Tracks are given in order of
-// their first blocks and do not overlap.
+// their first blocks and do not overlap. They have a read past the cache
+// where every track has one.
 std::unique_ptr<TSectorSource> JoinTracks(std::vector<TTrackSectors> Tracks);
 
 #endif  // TOLVANE_MEDIA_SECTOR_SOURCE_H_

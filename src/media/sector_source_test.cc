@@ -183,12 +183,18 @@ TEST(SectorSourceTest, TracksLieAtTheirDiscAddress) {
     EXPECT_TRUE(SameBytes(ReadSectors(*Sectors, BaseByte + 3000, 9000), Iso.substr(3000, 9000)));
     EXPECT_EQ(ReadSectors(*Sectors, BaseByte - 2048, 4096), "");
     // Whole sectors read past the cache, into a buffer on a page as a
-    // salvage reads them, come from the same place.
-    TAlignedBuffer Whole(2 * 2048);
-    ASSERT_EQ(Sectors->ReadPastCache(BaseByte + 4 * 2048, Whole.Data(), 2 * 2048), 2u * 2048);
-    EXPECT_TRUE(SameBytes(std::string(reinterpret_cast<const char*>(Whole.Data()), 2 * 2048),
-                          Iso.substr(4 * 2048, 2 * 2048)));
-    EXPECT_EQ(Sectors->ReadPastCache(BaseByte - 2048, Whole.Data(), 2048), 0u);
+    // salvage reads them, come from the same place. Only sectors of user
+    // data alone are read past the cache; raw ones are read and checked
+    // frame by frame.
+    const bool PastCache = Case.Place.Format == CookedMode1;
+    EXPECT_EQ(Sectors->Unit(), (TFailureUnit{2048, PastCache}));
+    if (PastCache) {
+      TAlignedBuffer Whole(2 * 2048);
+      ASSERT_EQ(Sectors->ReadPastCache(BaseByte + 4 * 2048, Whole.Data(), 2 * 2048), 2u * 2048);
+      EXPECT_TRUE(SameBytes(std::string(reinterpret_cast<const char*>(Whole.Data()), 2 * 2048),
+                            Iso.substr(4 * 2048, 2 * 2048)));
+      EXPECT_EQ(Sectors->ReadPastCache(BaseByte - 2048, Whole.Data(), 2048), 0u);
+    }
     EXPECT_EQ(Sectors->HeldFrom(BaseByte + 100), Iso.size() - 100);
     EXPECT_EQ(Sectors->HeldFrom(BaseByte - 1), 0u);
     EXPECT_EQ(Sectors->HeaderAddress(Base + 7),
@@ -220,6 +226,8 @@ TEST(SectorSourceTest, JoinedTracksHoldTheirBlocksOnly) {
   EXPECT_EQ(Disc->HeaderAddress(3), std::optional<uint32_t>(3));
   EXPECT_EQ(Disc->HeaderAddress(102), std::nullopt);
   EXPECT_EQ(Disc->LastReadError(), "");
+  // Past the cache only where every track can be: the raw one cannot.
+  EXPECT_EQ(Disc->Unit(), (TFailureUnit{2048, false}));
 }
 
 // A read that fails stops where it failed and says why; one that meets
@@ -352,6 +360,37 @@ TEST(SectorSourceTest, TracksOfSeveralExtents) {
   // Block 106 is file 1's frame 2, whose header names block 2.
   EXPECT_EQ(Read->HeaderAddress(106), std::optional<uint32_t>(2));
   EXPECT_EQ(Read->LastReadError(), "");
+}
+
+// What one failure costs in a track: the disc's sector of 2048 bytes, read
+// past the cache where its file can be and its unit divides the sectors as
+// they lie in it.
+TEST(SectorSourceTest, TrackUnitsFromTheirFiles) {
+  struct TCase {
+    const char* Label;
+    TFailureUnit File;
+    TPlace Place;
+    bool PastCache;
+  };
+  // clang-format off
+  const TCase Cases[] = {
+      {"a CD drive's sectors", {2048, true}, {CookedMode1, 0}, true},
+      {"a device of 512-byte sectors", {512, true}, {CookedMode1, 0}, true},
+      {"a track after another on such a device", {512, true}, {CookedMode1, 5 * 2048}, true},
+      {"a track off the device's sectors", {512, true}, {CookedMode1, 1000}, false},
+      {"a device of 4096-byte sectors", {4096, true}, {CookedMode1, 0}, false},
+      {"an image file's pages", {4096, false}, {CookedMode1, 0}, false},
+      {"raw sectors on a drive", {2048, true}, {RawMode1, 0}, false},
+  };
+  // clang-format on
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    const TFailureUnit Expected{2048, Case.PastCache};
+    EXPECT_EQ(TrackFailureUnit(Case.File, Case.Place.Format, Case.Place.Offset), Expected);
+    auto File = std::make_shared<TMemoryFile>(PatternedSectors(8));
+    File->SetFailureUnit(Case.File);
+    EXPECT_EQ(TrackIn(File, Case.Place)->Unit(), Expected);
+  }
 }
 
 }  // namespace

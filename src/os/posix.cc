@@ -77,13 +77,15 @@ ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count, int* Fai
   return ssize_t(Done);
 }
 
-// A file, or with a sector size a block device. A file is read through the
-// page cache, which reads and fails a page at a time; a device is read
-// past the cache, a sector at a time, when a damaged disc is salvaged.
+// A file, or with a sector size a block device. A file is read through
+// the page cache, which reads and fails a page at a time. A device is
+// opened a second time past the page cache where the system allows it
+// (DirectFd), and read there, a sector at a time, when a damaged disc is
+// salvaged; without that it has no read past the cache.
 class TPosixSourceFile : public TSourceFile {
  public:
-  TPosixSourceFile(int Fd, uint64_t Size, size_t SectorSize)
-      : Fd(Fd), FileSize(Size), SectorSize(SectorSize) {}
+  TPosixSourceFile(int Fd, uint64_t Size, size_t SectorSize, int DirectFd)
+      : Fd(Fd), FileSize(Size), SectorSize(SectorSize), DirectFd(DirectFd) {}
   ~TPosixSourceFile() override {
     close(Fd);
     if (DirectFd >= 0) close(DirectFd);
@@ -96,22 +98,13 @@ class TPosixSourceFile : public TSourceFile {
     return ReadFrom(Fd, Position, Buffer, Count);
   }
   std::string LastReadError() const override { return Failure ? SystemError(Failure) : ""; }
-  size_t FailureUnit() const override {
-    if (SectorSize) return SectorSize;
+  TFailureUnit FailureUnit() const override {
+    if (DirectFd >= 0) return {SectorSize, true};
     const long Page = sysconf(_SC_PAGESIZE);
-    return Page > 0 ? size_t(Page) : 4096;
+    return {Page > 0 ? size_t(Page) : 4096, false};
   }
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
-#ifdef O_DIRECT
-    // The device opened again, past the page cache, the first time it is
-    // needed; where that cannot be had, the cached reads serve.
-    if (SectorSize && DirectFd == -1) {
-      DirectFd = open(OpenFilePath(Fd).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
-      if (DirectFd < 0) DirectFd = -2;
-    }
-    if (DirectFd >= 0) return ReadFrom(DirectFd, Position, Buffer, Count);
-#endif
-    return ReadAt(Position, Buffer, Count);
+    return ReadFrom(DirectFd >= 0 ? DirectFd : Fd, Position, Buffer, Count);
   }
   std::optional<uint32_t> LastSessionStart() const override {
 #ifdef CDROMMULTISESSION
@@ -139,7 +132,7 @@ class TPosixSourceFile : public TSourceFile {
   int Fd;
   uint64_t FileSize;
   size_t SectorSize;  // of a block device; 0 for a file
-  int DirectFd = -1;  // the device past the cache; -2 when it cannot be had
+  int DirectFd;       // the device past the cache; -1 when there is none
   int Failure = 0;    // of the last read
 };
 
@@ -598,7 +591,13 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare, std
     return nullptr;
   }
   fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<TPosixSourceFile>(Fd, Size, SectorSize);
+  // A device opened again past the page cache, for the salvage of a
+  // damaged disc; where the system refuses, it is read through the cache.
+  int DirectFd = -1;
+#ifdef O_DIRECT
+  if (SectorSize) DirectFd = open(OpenFilePath(Fd).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
+#endif
+  return std::make_unique<TPosixSourceFile>(Fd, Size, SectorSize, DirectFd);
 }
 
 bool IsOpticalFolder(const std::string& Path) {

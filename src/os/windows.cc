@@ -229,8 +229,8 @@ class TWindowsSourceFile : public TSourceFile {
     return Done;
   }
   std::string LastReadError() const override { return ReadError; }
-  // The system's cache reads a page at a time.
-  size_t FailureUnit() const override { return 4096; }
+  // The system's cache reads a page at a time; there is no read past it.
+  TFailureUnit FailureUnit() const override { return {4096, false}; }
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
     return ReadAt(Position, Buffer, Count);
   }
