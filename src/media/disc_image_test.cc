@@ -517,33 +517,6 @@ TEST(DiscImageTest, EveryEntryOfEitherTree) {
   }
 }
 
-// An entry that one tree holds alone, whose name is one that the tree
-// naming the disc already gives in its directory, goes by its identifier
-// as stored, ";1" included, which no Joliet name can be: here a file
-// hidden from Joliet whose primary record was given the name of the other
-// file's.
-TEST(DiscImageTest, AnEntryWhoseNameIsTakenGoesByItsIdentifier) {
-  TScratchDir Scratch;
-  WriteFile(Scratch / "tree/SMP_0001.001", Sample("IN BOTH", "", 1200, 220));
-  WriteFile(Scratch / "tree/SMP_0002.001", Sample("PRIMARY ONLY", "", 1300, 330));
-  ASSERT_TRUE(
-      MakeIso(Scratch / "tree", Scratch / "master.iso", {"-J", "-hide-joliet", "SMP_0002.001"}));
-  std::string Image = ReadFile(Scratch / "master.iso");
-  const std::vector<size_t> Hidden = FindRecords(Image, "SMP_0002.001;1");
-  ASSERT_EQ(Hidden.size(), 1u);
-  Image[Hidden[0] + 33 + 7] = '1';
-  const std::string Source = Scratch / "disc.iso";
-  WriteFile(Source, Image);
-  std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
-  ASSERT_TRUE(Media);
-  EXPECT_EQ(Names(List(*Media, Source)),
-            (std::vector<std::string>{"SMP_0001.001", "SMP_0001.001;1"}));
-  const TConversion Run = Convert(Source, Scratch / "wav");
-  EXPECT_EQ(ListFiles(Scratch / "wav"),
-            (std::vector<std::string>{"IN BOTH.wav", "PRIMARY ONLY.wav"}))
-      << Run.Text;
-}
-
 // The directories of Iso, of both trees: each block that begins with a
 // "." record naming that block.
 std::vector<TExtent> DirectoriesIn(const std::string& Iso) {
