@@ -14,7 +14,7 @@
 //
 // The two trees combine into one (tree_pairing.h): after both are read,
 // the combined directories are made from their copies in each tree, the
-// root first.
+// root first, each entry's name chosen by the listing rules Open is given.
 //
 // Loops and depth: each tree's directories are read from a list that grows
 // as subdirectories are found, and merged from a list of work, never by
@@ -159,6 +159,9 @@ struct TDiscImageMedia::TDisc {
   std::string Warning;
   // The raw sectors corrected while the trees were read.
   uint64_t CorrectedAtOpen = 0;
+  // How the disc is listed: whether Rock Ridge names are read, whether dot
+  // names are hidden.
+  TListingRules Rules;
   // Where a record's SUSP entries begin in its system use area, when the
   // primary tree carries them (Rock Ridge).
   std::optional<size_t> SuspOffset;
@@ -303,7 +306,7 @@ struct TDiscImageMedia::TDisc {
       // first of the root.
       if (std::exchange(FirstRecord, false) && D == 0 && !Joliet && Record.IsSelf()) {
         SuspOffset = SuspStart(Record);
-        Tree->RockRidgeNames = SuspOffset && RockRidgeNamesAreRead;
+        Tree->RockRidgeNames = SuspOffset && Rules.RockRidgeNames;
       }
       if (Record.IsSelf() || Record.IsParent()) return;
       const TSuspEntries Susp = Joliet ? TSuspEntries() : SuspEntries(Record);
@@ -435,7 +438,7 @@ struct TDiscImageMedia::TDisc {
     while (!Pending.empty()) {
       const TWork Work = Pending.back();
       Pending.pop_back();
-      TMergedDir Merged = MergeDirectory(P, Work.Primary, J, Work.Joliet, DotNamesAreHidden);
+      TMergedDir Merged = MergeDirectory(P, Work.Primary, J, Work.Joliet, Rules.HideDotNames);
       std::vector<TNode> Nodes;
       Nodes.reserve(Merged.Entries.size());
       for (const TMergedEntry& Entry : Merged.Entries) {
@@ -576,10 +579,12 @@ TDiscImageMedia::~TDiscImageMedia() = default;
 
 std::unique_ptr<TDiscImageMedia> TDiscImageMedia::Open(TSourceMedia& Files,
                                                        const std::string& Source,
-                                                       std::string* Error, bool Drive) {
+                                                       std::string* Error, bool Drive,
+                                                       const TListingRules& Rules) {
   try {
     auto Disc = std::make_unique<TDisc>();
     Disc->Source = Source;
+    Disc->Rules = Rules;
     TImageFile Image = OpenImageFile(Files, Source, Drive, Error);
     if (!Image.Sectors) return nullptr;
     Disc->Sectors = std::move(Image.Sectors);
