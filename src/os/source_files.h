@@ -32,8 +32,8 @@ struct TDirEntry {
 struct TFailureUnit {
   // The least a failed read loses: the span the medium reads and fails as
   // one. A file is read through the page cache, a page at a time; a block
-  // device read past the cache fails in its logical sector. A power of
-  // two.
+  // device read past the cache fails in its logical sector; a file of a
+  // disc image or a drive in the disc's sectors. A power of two.
   size_t Bytes = 4096;
   // Whether the file has a read past the system's cache (ReadPastCache),
   // by which a failing unit costs no more than itself: a block device
