@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/raw_frame.h"
@@ -163,10 +164,13 @@ std::vector<TTrackExtent> ExtentsFromFirstSector(const TLayoutTrack& Track);
 class TSourceFile;
 
 // A container's reader: makes the layout of the file it is handed, which
-// it reads but never opens another by. False with *Error empty when the
-// file is not of the container's kind; false with the reason when it is
-// but cannot be read.
-using TContainerReader = bool (*)(TSourceFile& File, TDiscLayout* Layout, std::string* Error);
+// it reads, and never opens another. Name is that file's own name (the
+// last part of its path), for a format that names its data files after
+// it (an MDS names "*.mdf", a CCD's IMG is its name with ".img"). False
+// with *Error empty when the file is not of the container's kind; false
+// with the reason when it is but cannot be read.
+using TContainerReader = bool (*)(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
+                                  std::string* Error);
 
 // Where a sector of a track lies: the file (NoFile: the sector reads as
 // zeros) and the byte its frame begins at.

@@ -75,11 +75,13 @@ std::string FindIgnoringCase(TSourceMedia& Files, const std::string& Path) {
 // The layout of File by the first container that knows its kind; a drive
 // as ReadDrive reads it. False with the reason, or with *Error empty when
 // no container knows the file.
-bool ReadContainer(TSourceFile& File, bool Drive, TDiscLayout* Layout, std::string* Error) {
+bool ReadContainer(TSourceFile& File, const std::string& Path, bool Drive, TDiscLayout* Layout,
+                   std::string* Error) {
   Error->clear();
-  if (Drive) return ReadDrive(File, Layout, Error);
+  const std::string_view Name = NamePart(Path);
+  if (Drive) return ReadDrive(File, Name, Layout, Error);
   for (const TContainerReader Read : Containers)
-    if (Read(File, Layout, Error) || !Error->empty()) return Error->empty();
+    if (Read(File, Name, Layout, Error) || !Error->empty()) return Error->empty();
   return false;
 }
 
@@ -357,7 +359,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     return Image;
   }
   TDiscLayout Layout;
-  if (!ReadContainer(*File, Drive, &Layout, Error)) {
+  if (!ReadContainer(*File, Path, Drive, &Layout, Error)) {
     if (Error->empty()) *Error = NotAnImage;
     return Image;
   }

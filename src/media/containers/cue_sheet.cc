@@ -181,7 +181,7 @@ TCueSheet ParseCueSheet(std::string_view Text) {
   return Sheet;
 }
 
-bool ReadCueSheet(TSourceFile& File, TDiscLayout* Layout, std::string* Error) {
+bool ReadCueSheet(TSourceFile& File, std::string_view, TDiscLayout* Layout, std::string* Error) {
   std::string Text;
   if (File.Size() <= MaxSheetSize) {
     Text.resize(size_t(File.Size()));

@@ -47,6 +47,7 @@ TCueSheet ParseCueSheet(std::string_view Text);
 // zero byte) that parses as a sheet with a data track. A sheet without
 // one says why: it has none, its data track is CD-i or CD+G, or its FILE
 // line names no file.
-bool ReadCueSheet(TSourceFile& File, TDiscLayout* Layout, std::string* Error);
+bool ReadCueSheet(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
+                  std::string* Error);
 
 #endif  // TOLVANE_MEDIA_CONTAINERS_CUE_SHEET_H_

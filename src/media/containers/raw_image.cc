@@ -25,7 +25,7 @@ TDiscLayout OwnFile(TLayoutTrack Track) {
 
 }  // namespace
 
-bool ReadIsoImage(TSourceFile& File, TDiscLayout* Layout, std::string*) {
+bool ReadIsoImage(TSourceFile& File, std::string_view, TDiscLayout* Layout, std::string*) {
   if (!HoldsDescriptorAsIso(File)) return false;
   *Layout = OwnFile(TrackInFile(0, CookedMode1, 0));
   return true;
@@ -50,7 +50,7 @@ std::optional<TRawStart> FindRawStart(TSourceFile& File) {
   return std::nullopt;
 }
 
-bool ReadRawImage(TSourceFile& File, TDiscLayout* Layout, std::string*) {
+bool ReadRawImage(TSourceFile& File, std::string_view, TDiscLayout* Layout, std::string*) {
   const std::optional<TRawStart> Start = FindRawStart(File);
   if (!Start) return false;
   TLayoutTrack Track = TrackInFile(0, Start->Format, 0);
@@ -59,7 +59,7 @@ bool ReadRawImage(TSourceFile& File, TDiscLayout* Layout, std::string*) {
   return true;
 }
 
-bool ReadDrive(TSourceFile& Device, TDiscLayout* Layout, std::string*) {
+bool ReadDrive(TSourceFile& Device, std::string_view, TDiscLayout* Layout, std::string*) {
   if (!HoldsDescriptorAsIso(Device)) return false;
   // A drive reads the disc by its addresses.
   TLayoutTrack First = TrackInFile(0, CookedMode1, 0);

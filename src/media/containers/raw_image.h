@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "media/disc_layout.h"
 #include "os/source_files.h"
@@ -18,7 +19,8 @@
 // An ISO image: a volume descriptor at byte 16 * 2048. Where its track
 // lies on the disc is not known: a volume copied from a later session
 // numbers its blocks from the disc's start.
-bool ReadIsoImage(TSourceFile& File, TDiscLayout* Layout, std::string* Error);
+bool ReadIsoImage(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
+                  std::string* Error);
 
 // How a raw image's sectors lie in it: their format, and the pregap the
 // file holds before the track's first sector (none, or two seconds).
@@ -35,7 +37,8 @@ std::optional<TRawStart> FindRawStart(TSourceFile& File);
 
 // A raw BIN given alone, as FindRawStart finds it. Where its track lies on
 // the disc is not known, as of an ISO image.
-bool ReadRawImage(TSourceFile& File, TDiscLayout* Layout, std::string* Error);
+bool ReadRawImage(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
+                  std::string* Error);
 
 // The disc in the CD drive whose block device is Device: a volume in
 // 2048-byte sectors at the disc's addresses (no kind but a volume
@@ -43,6 +46,6 @@ bool ReadRawImage(TSourceFile& File, TDiscLayout* Layout, std::string* Error);
 // its last session starts, not how many there are: the layout then has the
 // sessions before it as session 1, up to that block, and the last as
 // session 2, from it to the end of the disc.
-bool ReadDrive(TSourceFile& Device, TDiscLayout* Layout, std::string* Error);
+bool ReadDrive(TSourceFile& Device, std::string_view Name, TDiscLayout* Layout, std::string* Error);
 
 #endif  // TOLVANE_MEDIA_CONTAINERS_RAW_IMAGE_H_

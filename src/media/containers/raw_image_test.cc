@@ -83,7 +83,7 @@ TEST(RawImageTest, ReadsTheLayout) {
     File.SetLastSessionStart(Case.LastSession);
     TDiscLayout Layout;
     std::string Error;
-    EXPECT_EQ(Case.Read(File, &Layout, &Error), Case.Layout.has_value());
+    EXPECT_EQ(Case.Read(File, "disc", &Layout, &Error), Case.Layout.has_value());
     EXPECT_EQ(Error, "");
     if (Case.Layout) {
       EXPECT_EQ(Layout, *Case.Layout);
