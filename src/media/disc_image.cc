@@ -74,8 +74,10 @@ class TDiscFile : public TSourceFile {
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
     return Read(Position, Buffer, Count, false);
   }
-  // Reads the file's extents, past the cache when asked to and a read
-  // covers whole sectors.
+  // Reads the file's extents, past the cache when asked to. A unit that
+  // an extent's end cuts inside a sector (only a damaged disc's extents
+  // end there) has no whole sectors to read past the cache, and is read
+  // through it.
   size_t Read(uint64_t Position, void* Buffer, size_t Count, bool PastCache) {
     Failure.clear();
     if (Position >= FileSize) return 0;
@@ -91,7 +93,8 @@ class TDiscFile : public TSourceFile {
           const uint64_t Within = At - ExtentStart;
           const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, Extent.Length - Within));
           const uint64_t OnDisc = uint64_t(Extent.Block) * IsoBlockSize + Within;
-          const bool Whole = OnDisc % IsoBlockSize == 0 && Wanted % IsoBlockSize == 0;
+          const bool Whole = OnDisc % IsoBlockSize == 0 && Wanted % IsoBlockSize == 0 &&
+                             reinterpret_cast<uintptr_t>(Out + Done) % IsoBlockSize == 0;
           const size_t Got = PastCache && Whole ? Sectors->ReadPastCache(OnDisc, Out + Done, Wanted)
                                                 : Sectors->Read(OnDisc, Out + Done, Wanted);
           Done += Got;
@@ -108,8 +111,9 @@ class TDiscFile : public TSourceFile {
     return Done;
   }
   std::string LastReadError() const override { return Failure; }
-  // A sector of the disc.
-  size_t FailureUnit() const override { return IsoBlockSize; }
+  // That of the disc's sectors: a sector of 2048 bytes, read past the
+  // cache where the image has such a read.
+  TFailureUnit FailureUnit() const override { return Sectors->Unit(); }
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
     return Read(Position, Buffer, Count, true);
   }

@@ -1586,7 +1586,12 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   // volume is read (VolumesAddressedFromTheDiscsStart reads a drive's
   // last session through the memory media).
   TFolderMedia Devices(TSourceKind::Optical, /*AllowDevices=*/true);
-  EXPECT_EQ(Devices.LastSessionStart(Drive.Device), std::nullopt);
+  std::string Error;
+  const std::unique_ptr<TSourceFile> Device = Devices.OpenFile(Drive.Device, TShare::Read, &Error);
+  ASSERT_TRUE(Device) << Error;
+  EXPECT_EQ(Device->LastSessionStart(), std::nullopt);
+  // It fails in its logical sectors, and is read past the cache.
+  EXPECT_EQ(Device->FailureUnit(), (TFailureUnit{512, true}));
   ExpectLikeTheFolder(Folder, Drive.Device, Scratch / "from-drive");
 }
 

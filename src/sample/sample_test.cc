@@ -477,4 +477,35 @@ TEST(SampleReader, SalvageKeepsEverySectorThatReads) {
   }
 }
 
+// A file whose failure unit is larger than the part of the buffer a
+// salvage reads units into is salvaged in parts of that part's size,
+// through the cache: each failing part is one unit lost and silent, and
+// the rest is kept.
+TEST(SampleReader, UnitsLargerThanTheScratchAreSalvagedInParts) {
+  EXPECT_EQ(SalvageUnit({2048, true}), (TFailureUnit{2048, true}));
+  EXPECT_EQ(SalvageUnit({4 * MaxFailureUnit, true}), (TFailureUnit{MaxFailureUnit, false}));
+  TMemoryMedia Media;
+  Media.SetFailureUnit({4 * MaxFailureUnit, true});
+  const std::string File = SampleWithData("MONO", StoredData(3 * MaxFailureUnit, 1));
+  const size_t DataOffset = File.size() - 3 * MaxFailureUnit;
+  Media.AddFile("/disc/F007", File);
+  // The file's second part fails: it is tried as one part, three times.
+  Media.FailReads("/disc/F007", MaxFailureUnit, 2 * MaxFailureUnit);
+  const std::shared_ptr<const TReadLog> Log = Media.LogReads("/disc/F007");
+  TAxkSample Sample(Media, "/disc/F007");
+  TAlignedBuffer Buffer(TSampleReader::BufferFor(4096));
+  TSampleReader Reader(Sample, Buffer.Data(), 4096);
+  std::string Data;
+  for (std::string_view P; !(P = Reader.Next()).empty();) Data += P;
+  std::string Readable = File;
+  Readable.replace(MaxFailureUnit, MaxFailureUnit, MaxFailureUnit, '\0');
+  EXPECT_TRUE(ExpectedData(Readable.substr(DataOffset), nullptr) == Data);
+  const TLostData Lost = Reader.Lost();
+  EXPECT_EQ(MaxFailureUnit - DataOffset, Lost.FirstByte);
+  EXPECT_EQ(MaxFailureUnit, Lost.Bytes);
+  EXPECT_EQ(1u, Lost.Units);
+  EXPECT_EQ(ReadTries,
+            std::count(Log->begin(), Log->end(), TReadRequest{MaxFailureUnit, MaxFailureUnit}));
+}
+
 }  // namespace
