@@ -161,6 +161,8 @@ struct TDiscImageMedia::TDisc {
   // Where the volume's blocks end on the disc, in bytes.
   uint64_t VolumeEnd = 0;
   std::string Warning;
+  // The descriptor the disc was read through, for a data file given alone.
+  std::string Descriptor;
   // The raw sectors corrected while the trees were read.
   uint64_t CorrectedAtOpen = 0;
   // How the disc is listed: whether Rock Ridge names are read, whether dot
@@ -593,6 +595,7 @@ std::unique_ptr<TDiscImageMedia> TDiscImageMedia::Open(TSourceMedia& Files,
     if (!Image.Sectors) return nullptr;
     Disc->Sectors = std::move(Image.Sectors);
     Disc->Drive = Image.Drive;
+    Disc->Descriptor = std::move(Image.Descriptor);
     if (!Disc->ReadVolume(Image.VolumeStart, Error)) return nullptr;
     Disc->CorrectedAtOpen = Disc->Sectors->CorrectedSectors();
     return std::unique_ptr<TDiscImageMedia>(new TDiscImageMedia(std::move(Disc)));
@@ -607,6 +610,8 @@ TSourceKind TDiscImageMedia::Kind() const {
 }
 
 std::string TDiscImageMedia::Warning() const { return Disc->Warning; }
+
+std::string TDiscImageMedia::Descriptor() const { return Disc->Descriptor; }
 
 uint64_t TDiscImageMedia::CorrectedSectors() const {
   return Disc->Sectors->CorrectedSectors() - Disc->CorrectedAtOpen;

@@ -38,16 +38,24 @@ struct TImageFile {
   // blocks later, and its volume space size counts from here. A later
   // session's, on a disc of several.
   uint32_t VolumeStart = 0;
+  // Where the file given is the data file of a descriptor beside it (an
+  // MDF given alone, its MDS beside it), the disc is read through that
+  // descriptor: its path. Empty otherwise.
+  std::string Descriptor;
 };
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
-// the block device there. The BIN a sheet names is opened from Files too,
-// and a drive's last session is what its opened file reports. The volume
-// read is the one ChooseVolume chooses. On failure the sectors are null
-// and *Error holds the reason: the system's when the file cannot be
-// opened or read, the container's when the file is of its kind but cannot
-// be read, or the path of the BIN a sheet names and why it cannot be
-// read.
+// the block device there. The BIN a sheet names, and the data files a
+// descriptor (MDS, CCD) names, are opened from Files too, and a drive's
+// last session is what its opened file reports. A file of sectors alone
+// (an ISO image, a raw BIN) or of no kind known, beside which lies a
+// descriptor of the same name that names it as its data file, is read
+// through that descriptor. The volume read is the one ChooseVolume
+// chooses. On failure the sectors are null and *Error holds the reason:
+// the system's when the file cannot be opened or read, the container's
+// when the file is of its kind but cannot be read, the path of the BIN a
+// sheet names and why it cannot be read, or the data file a descriptor
+// names and that it is missing or shorter than the descriptor says.
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 

@@ -39,6 +39,11 @@ class TSourceMedia {
   // A fault of the whole source found when it was opened, which the run
   // shows once after its first "...entering " line; empty when none.
   virtual std::string Warning() const { return ""; }
+  // The file through which the source is read where that is another than
+  // the source itself (the descriptor beside a data file given alone),
+  // which the run says once after its first "...entering " line; empty
+  // when none.
+  virtual std::string Descriptor() const { return ""; }
   // The damaged sectors of sample files that the media corrected so far
   // (raw sectors carry the parity that can), each counted once.
   virtual uint64_t CorrectedSectors() const { return 0; }
