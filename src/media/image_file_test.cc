@@ -9,6 +9,7 @@
 
 #include "media/disc_testing.h"
 #include "media/folder_media.h"
+#include "media/image_formats_testing.h"
 #include "media/memory_media.h"
 #include "testing.h"
 
@@ -405,5 +406,89 @@ TEST(ImageFileTest, ReasonsOfTheSystem) {
   EXPECT_EQ(Error, std::strerror(EISDIR));
 }
 #endif
+
+// A descriptor's data files: one that is not there as a file (nor where
+// a folder has its name), or that is shorter than the descriptor says, is
+// named in the reason.
+TEST(ImageFileTest, ADescriptorNamesItsDataFile) {
+  const TFixtureDisc Disc = {{DataTrack(Volume(), RawMode1)}};
+  struct TCase {
+    const char* Label;
+    TFixtureImage Image;
+    std::string DataFile;  // as the descriptor names it; the first file of the image
+    std::string Error;
+  };
+  const TCase Cases[] = {
+      {"an MDS without its MDF", MakeMds(Disc), "",
+       "an MDS descriptor, but its data file \"/rips/disc.mdf\" is missing"},
+      {"a CCD without its IMG", MakeCcd(Disc), "",
+       "a CCD descriptor, but its data file \"/rips/disc.img\" is missing"},
+      {"an MDF cut short", MakeMds(Disc), FixtureBytes(MakeMds(Disc)[1]).substr(0, 19 * 2352),
+       "an MDS descriptor, but its data file \"/rips/disc.mdf\" is shorter than its descriptor "
+       "says"},
+      {"an IMG cut inside its last sector", MakeCcd(Disc),
+       FixtureBytes(MakeCcd(Disc)[1]).substr(0, 20 * 2352 - 1),
+       "a CCD descriptor, but its data file \"/rips/disc.img\" is shorter than its descriptor "
+       "says"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TMemoryMedia Files;
+    Files.AddFile("/rips/" + Case.Image[0].Name, FixtureBytes(Case.Image[0]));
+    if (!Case.DataFile.empty()) Files.AddFile("/rips/" + Case.Image[1].Name, Case.DataFile);
+    std::string Error;
+    EXPECT_FALSE(OpenImageFile(Files, "/rips/" + Case.Image[0].Name, false, &Error).Sectors);
+    EXPECT_EQ(Error, Case.Error);
+  }
+  TMemoryMedia Files;
+  Files.AddFile("/rips/disc.mds", FixtureBytes(MakeMds(Disc)[0]));
+  Files.AddFile("/rips/disc.mdf/x", "");
+  std::string Error;
+  EXPECT_FALSE(OpenImageFile(Files, "/rips/disc.mds", false, &Error).Sectors);
+  EXPECT_EQ(Error, "an MDS descriptor, but its data file \"/rips/disc.mdf\" is missing");
+}
+
+// A data file given alone whose descriptor lies beside it (its name with
+// the descriptor's extension, in any case) is read through the
+// descriptor: an MDF of two sessions gives its second, which its sectors
+// alone do not say. Beside a file it does not name, or a descriptor that
+// does not read, the file is read alone.
+TEST(ImageFileTest, ADataFileAloneIsReadThroughItsDescriptor) {
+  std::string Later = Volume();
+  Later[20 * 2048 - 1] = 'L';
+  const TFixtureDisc Disc = {{DataTrack(Volume(), RawMode1)}, {DataTrack(Later, RawMode1, 11420)}};
+  const TFixtureImage Mds = MakeMds(Disc), Ccd = MakeCcd(Disc);
+  struct TCase {
+    const char* Label;
+    std::vector<std::pair<std::string, std::string>> Files;  // the first is given
+    std::string Descriptor;
+  };
+  std::string OtherMds = FixtureBytes(Mds[0]);
+  OtherMds.replace(OtherMds.rfind("*.mdf"), 5, "x.mdf");
+  const TCase Cases[] = {
+      {"an MDF",
+       {{"disc.mdf", FixtureBytes(Mds[1])}, {"disc.mds", FixtureBytes(Mds[0])}},
+       "/rips/disc.mds"},
+      {"an IMG beside its CCD in upper case",
+       {{"disc.img", FixtureBytes(Ccd[1])}, {"DISC.CCD", FixtureBytes(Ccd[0])}},
+       "/rips/DISC.CCD"},
+      {"an MDF beside an MDS that names another",
+       {{"disc.mdf", FixtureBytes(Mds[1])}, {"disc.mds", OtherMds}},
+       ""},
+      {"an MDF beside a damaged MDS",
+       {{"disc.mdf", FixtureBytes(Mds[1])}, {"disc.mds", FixtureBytes(Mds[0]).substr(0, 100)}},
+       ""},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TMemoryMedia Files;
+    for (const auto& [Name, Bytes] : Case.Files) Files.AddFile("/rips/" + Name, Bytes);
+    std::string Error;
+    const TImageFile Image = OpenImageFile(Files, "/rips/" + Case.Files[0].first, false, &Error);
+    ASSERT_TRUE(Image.Sectors) << Error;
+    EXPECT_EQ(Image.Descriptor, Case.Descriptor);
+    EXPECT_EQ(Image.VolumeStart, Case.Descriptor.empty() ? 0u : 11420u);
+  }
+}
 
 }  // namespace
