@@ -31,6 +31,14 @@ std::string ReadAll(TSectorSource& Sectors) {
 
 const char DataSheet[] = " BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
 
+// The image that the first of Files is, all of them in /rips by name.
+TImageFile OpenFirst(const std::vector<std::pair<std::string, std::string>>& Files,
+                     std::string* Error) {
+  TMemoryMedia Media;
+  for (const auto& [Name, Bytes] : Files) Media.AddFile("/rips/" + Name, Bytes);
+  return OpenImageFile(Media, "/rips/" + Files[0].first, false, Error);
+}
+
 // Each kind of image, told by its content: the source file and what else
 // it needs beside it.
 TEST(ImageFileTest, RecognisesEveryKindOfImage) {
@@ -97,10 +105,8 @@ TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryMedia Files;
-    for (const auto& [Name, Bytes] : Case.Files) Files.AddFile("/rips/" + Name, Bytes);
     std::string Error;
-    const TImageFile Image = OpenImageFile(Files, "/rips/" + Case.Files[0].first, false, &Error);
+    const TImageFile Image = OpenFirst(Case.Files, &Error);
     ASSERT_TRUE(Image.Sectors) << Error;
     EXPECT_FALSE(Image.Drive);
     EXPECT_EQ(Image.Sectors->Size(), Case.Data.size());
@@ -433,18 +439,16 @@ TEST(ImageFileTest, ADescriptorNamesItsDataFile) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryMedia Files;
-    Files.AddFile("/rips/" + Case.Image[0].Name, FixtureBytes(Case.Image[0]));
-    if (!Case.DataFile.empty()) Files.AddFile("/rips/" + Case.Image[1].Name, Case.DataFile);
+    std::vector<std::pair<std::string, std::string>> Files = {
+        {Case.Image[0].Name, FixtureBytes(Case.Image[0])}};
+    if (!Case.DataFile.empty()) Files.push_back({Case.Image[1].Name, Case.DataFile});
     std::string Error;
-    EXPECT_FALSE(OpenImageFile(Files, "/rips/" + Case.Image[0].Name, false, &Error).Sectors);
+    EXPECT_FALSE(OpenFirst(Files, &Error).Sectors);
     EXPECT_EQ(Error, Case.Error);
   }
-  TMemoryMedia Files;
-  Files.AddFile("/rips/disc.mds", FixtureBytes(MakeMds(Disc)[0]));
-  Files.AddFile("/rips/disc.mdf/x", "");
   std::string Error;
-  EXPECT_FALSE(OpenImageFile(Files, "/rips/disc.mds", false, &Error).Sectors);
+  EXPECT_FALSE(OpenFirst({{"disc.mds", FixtureBytes(MakeMds(Disc)[0])}, {"disc.mdf/x", ""}}, &Error)
+                   .Sectors);
   EXPECT_EQ(Error, "an MDS descriptor, but its data file \"/rips/disc.mdf\" is missing");
 }
 
@@ -481,10 +485,8 @@ TEST(ImageFileTest, ADataFileAloneIsReadThroughItsDescriptor) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryMedia Files;
-    for (const auto& [Name, Bytes] : Case.Files) Files.AddFile("/rips/" + Name, Bytes);
     std::string Error;
-    const TImageFile Image = OpenImageFile(Files, "/rips/" + Case.Files[0].first, false, &Error);
+    const TImageFile Image = OpenFirst(Case.Files, &Error);
     ASSERT_TRUE(Image.Sectors) << Error;
     EXPECT_EQ(Image.Descriptor, Case.Descriptor);
     EXPECT_EQ(Image.VolumeStart, Case.Descriptor.empty() ? 0u : 11420u);

@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "media/memory_media.h"
 #include "media/raw_sector.h"
 
 namespace {
@@ -266,10 +267,10 @@ TFixtureImage MakeMds(const TFixtureDisc& Disc) {
   for (const TNumbered& Each : Numbered(Disc)) {
     const TFixtureTrack& Track = *Each.Track;
     const TTrackFormat& Format = Track.Format;
-    const uint8_t Mode = IsAudio(Format)                          ? 0xA9
-                         : !IsMode2(Format)                       ? 0xAA
+    const uint8_t Mode = IsAudio(Format)                        ? 0xA9
+                         : !IsMode2(Format)                     ? 0xAA
                          : Format.SectorSize == Mode2SectorSize ? 0xAB
-                                                                  : 0xAC;
+                                                                : 0xAC;
     uint8_t Start[3];
     Msf(Track.Address, Start, false);
     Points.U8(Mode).U8(Format.Subchannel ? 0x08 : 0).U8(IsAudio(Format) ? 0x10 : 0x14).U8(0);
@@ -312,8 +313,8 @@ TFixtureImage MakeCcd(const TFixtureDisc& Disc) {
     Entries << "[Entry " << Entry++ << "]\nSession=" << Session << "\nPoint=0x" << std::hex
             << std::setw(2) << std::setfill('0') << Point << std::dec << "\nADR=0x01\nControl=0x0"
             << Control
-            << "\nTrackNo=0\nAMin=0\nASec=0\nAFrame=0\nALBA=-150\nZero=0\nPMin="
-            << unsigned(At[0]) << "\nPSec=" << unsigned(At[1]) << "\nPFrame=" << unsigned(At[2])
+            << "\nTrackNo=0\nAMin=0\nASec=0\nAFrame=0\nALBA=-150\nZero=0\nPMin=" << unsigned(At[0])
+            << "\nPSec=" << unsigned(At[1]) << "\nPFrame=" << unsigned(At[2])
             << "\nPLBA=" << Address << "\n";
   };
   const std::vector<TNumbered> All = Numbered(Disc);
@@ -327,7 +328,10 @@ TFixtureImage MakeCcd(const TFixtureDisc& Disc) {
     }
     const bool Data = !IsAudio(Track.Format);
     Point(All[I].Session, All[I].Number, Data ? 4 : 0, Track.Address);
-    Tracks << "[TRACK " << All[I].Number << "]\nMODE=" << (!Data ? 0 : IsMode2(Track.Format) ? 2 : 1)
+    Tracks << "[TRACK " << All[I].Number << "]\nMODE="
+           << (!Data                   ? 0
+               : IsMode2(Track.Format) ? 2
+                                       : 1)
            << "\nINDEX 1=" << Track.Address << "\n";
     // Up to the next track of its session: the sectors between are held.
     const bool Last = I + 1 == All.size() || All[I + 1].Session != All[I].Session;
@@ -337,8 +341,8 @@ TFixtureImage MakeCcd(const TFixtureDisc& Disc) {
     Image.Pieces.push_back(Bytes(std::string((Span - Held) * RawSectorSize, '\0')));
   }
   std::ostringstream Ccd;
-  Ccd << "[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=" << Entry << "\r\nSessions=" << Disc.size()
-      << "\r\nDataTracksScrambled=0\r\nCDTextLength=0\r\n";
+  Ccd << "[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=" << Entry
+      << "\r\nSessions=" << Disc.size() << "\r\nDataTracksScrambled=0\r\nCDTextLength=0\r\n";
   for (size_t S = 1; S <= Disc.size(); ++S)
     Ccd << "[Session " << S << "]\r\nPreGapMode=1\r\nPreGapSubC=0\r\n";
   Ccd << Entries.str() << Tracks.str();
@@ -478,4 +482,39 @@ const std::vector<TImageFormat>& SectorFormatsAlone() {
       {"bin-2448", RawMode1Subchannel, MakeSectorsAlone},
   };
   return Formats;
+}
+
+TContainerResult ReadAsContainer(TContainerReader Read, const std::string& Bytes,
+                                 std::string_view Name) {
+  TMemoryFile File(Bytes);
+  TContainerResult Result;
+  Result.Read = Read(File, Name, &Result.Layout, &Result.Error);
+  return Result;
+}
+
+bool operator==(const TContainerResult& A, const TContainerResult& B) {
+  return A.Read == B.Read && A.Layout == B.Layout && A.Error == B.Error;
+}
+
+TContainerResult Reads(TDiscLayout Layout) { return {true, std::move(Layout), ""}; }
+
+TContainerResult Fails(std::string Error) { return {false, {}, std::move(Error)}; }
+
+TLayoutTrack ExpectedTrack(unsigned Number, const TTrackFormat& Format, uint64_t Offset,
+                           uint64_t Sectors, std::optional<uint32_t> Address, uint32_t PregapHeld,
+                           bool Uncertain, size_t File) {
+  TLayoutTrack Track = TrackInFile(File, Format, Offset, Sectors);
+  Track.Number = Number;
+  Track.Address = Address;
+  Track.PregapHeld = PregapHeld;
+  Track.FormatUncertain = Uncertain;
+  return Track;
+}
+
+TDiscLayout ExpectedLayout(const std::vector<std::string>& Files,
+                           std::vector<TLayoutSession> Sessions) {
+  TDiscLayout Layout;
+  for (const std::string& Name : Files) Layout.Files.push_back({Name, Name.empty()});
+  Layout.Sessions = std::move(Sessions);
+  return Layout;
 }

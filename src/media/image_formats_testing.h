@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/disc_layout.h"
@@ -127,5 +129,28 @@ struct TImageFormat {
 const std::vector<TImageFormat>& ImageFormats();
 // The sector formats alone (ISO, BINs), what each format is compared with.
 const std::vector<TImageFormat>& SectorFormatsAlone();
+
+// For the readers' tests: what a container reader makes of Bytes, a file
+// named Name (whether it reads them, the layout, the reason), and the
+// layouts they expect: a track with its number and format, its one extent
+// (in the layout's file File, Sectors from Offset) and what the container
+// says of it; a layout of Files (an empty name is the container's own
+// file) and Sessions.
+struct TContainerResult {
+  bool Read = false;
+  TDiscLayout Layout;
+  std::string Error;
+};
+bool operator==(const TContainerResult& A, const TContainerResult& B);
+TContainerResult ReadAsContainer(TContainerReader Read, const std::string& Bytes,
+                                 std::string_view Name = "disc");
+// What a reader gives for a file it reads, and for one it does not.
+TContainerResult Reads(TDiscLayout Layout);
+TContainerResult Fails(std::string Error);
+TLayoutTrack ExpectedTrack(unsigned Number, const TTrackFormat& Format, uint64_t Offset,
+                           uint64_t Sectors, std::optional<uint32_t> Address,
+                           uint32_t PregapHeld = 0, bool Uncertain = false, size_t File = 0);
+TDiscLayout ExpectedLayout(const std::vector<std::string>& Files,
+                           std::vector<TLayoutSession> Sessions);
 
 #endif  // TOLVANE_MEDIA_IMAGE_FORMATS_TESTING_H_

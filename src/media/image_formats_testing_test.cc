@@ -58,7 +58,8 @@ void ExpectConvertsLike(const TConverted& Expected, const std::string& ExpectedS
 
 // Writes Image's files into Dir; the path of the one to give.
 std::string WriteImage(const TFixtureImage& Image, const std::string& Dir) {
-  for (const TFixtureFile& File : Image) WriteFile(Dir + PathSeparator + File.Name, FixtureBytes(File));
+  for (const TFixtureFile& File : Image)
+    WriteFile(Dir + PathSeparator + File.Name, FixtureBytes(File));
   return Dir + PathSeparator + Image.front().Name;
 }
 
@@ -135,7 +136,8 @@ TEST(ImageFormatsTestingTest, OtherProgramsFindTheVolumeWhereTheMakersPutIt) {
   for (size_t I = 0; I < Runs.size(); ++I) {
     SCOPED_TRACE(Names[I]);
     EXPECT_TRUE(Runs[I].get());
-    EXPECT_TRUE(SameBytes(ReadFile(Scratch / (Names[I] + "/disc." + Names[I].substr(0, 3) + ".iso")), Iso));
+    EXPECT_TRUE(
+        SameBytes(ReadFile(Scratch / (Names[I] + "/disc." + Names[I].substr(0, 3) + ".iso")), Iso));
   }
   const std::string Nrg = Scratch / "nrg-dao-2048/disc.nrg";
   ASSERT_TRUE(RunTool({"nrg2iso", Nrg, Scratch / "nrg2iso.iso"}));

@@ -98,7 +98,8 @@ TCcdText ParseText(std::string_view Text) {
     if (Equals == std::string_view::npos) continue;
     const std::string Key = Lower(Trim(Line.substr(0, Equals)));
     const std::optional<int64_t> Value = Number(Trim(Line.substr(Equals + 1)));
-    if (Section == "disc" && Key == "datatracksscrambled") Parsed.Scrambled = Value.value_or(0) != 0;
+    if (Section == "disc" && Key == "datatracksscrambled")
+      Parsed.Scrambled = Value.value_or(0) != 0;
     if (TrackSection > 0 && Key == "mode" && Value) Parsed.Modes[TrackSection] = *Value;
     if (Section.compare(0, 5, "entry") != 0 || Parsed.Entries.empty()) continue;
     TEntry& Entry = Parsed.Entries.back();
@@ -184,10 +185,9 @@ bool ReadCcdFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
         return false;
       }
       const auto Mode = Parsed.Modes.find(Track->first);
-      const TTrackFormat Format = !Track->second.second ? RawAudio
-                                  : Mode != Parsed.Modes.end() && Mode->second == Mode2
-                                      ? RawMode2
-                                      : RawMode1;
+      const TTrackFormat Format = !Track->second.second                                 ? RawAudio
+                                  : Mode != Parsed.Modes.end() && Mode->second == Mode2 ? RawMode2
+                                                                                        : RawMode1;
       TLayoutTrack Made2 = TrackInFile(0, Format, Offset, uint64_t(End - Start));
       Made2.Number = unsigned(Track->first);
       Made2.FormatUncertain = Track->second.second;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/disc_testing.h"
-#include "media/memory_media.h"
+#include "media/image_formats_testing.h"
 
 namespace {
 
@@ -16,17 +16,18 @@ const char Head[] =
 // empty).
 std::string Entry(int Number, int Session, const char* Point, const char* Control, int PMin,
                   int PSec, int PFrame, const std::string& Plba) {
-  std::string Text = "[Entry " + std::to_string(Number) + "]\r\nSession=" + std::to_string(Session) +
-                     "\r\nPoint=" + Point + "\r\nADR=0x01\r\nControl=" + Control +
-                     "\r\nTrackNo=0\r\nAMin=0\r\nASec=0\r\nAFrame=0\r\nALBA=-150\r\nZero=0\r\nPMin=" +
-                     std::to_string(PMin) + "\r\nPSec=" + std::to_string(PSec) + "\r\nPFrame=" +
-                     std::to_string(PFrame) + "\r\n";
+  std::string Text =
+      "[Entry " + std::to_string(Number) + "]\r\nSession=" + std::to_string(Session) +
+      "\r\nPoint=" + Point + "\r\nADR=0x01\r\nControl=" + Control +
+      "\r\nTrackNo=0\r\nAMin=0\r\nASec=0\r\nAFrame=0\r\nALBA=-150\r\nZero=0\r\nPMin=" +
+      std::to_string(PMin) + "\r\nPSec=" + std::to_string(PSec) +
+      "\r\nPFrame=" + std::to_string(PFrame) + "\r\n";
   return Plba.empty() ? Text : Text + "PLBA=" + Plba + "\r\n";
 }
 
 std::string TrackMode(int Number, int Mode, int Index1) {
-  return "[TRACK " + std::to_string(Number) + "]\r\nMODE=" + std::to_string(Mode) + "\r\nINDEX 1=" +
-         std::to_string(Index1) + "\r\n";
+  return "[TRACK " + std::to_string(Number) + "]\r\nMODE=" + std::to_string(Mode) +
+         "\r\nINDEX 1=" + std::to_string(Index1) + "\r\n";
 }
 
 // One session: the lead-in's points, its lead-out at 00:29:33 (2058), a
@@ -36,20 +37,16 @@ const std::string OneDataTrack = std::string(Head) + Entry(0, 1, "0xa0", "0x04",
                                  Entry(2, 1, "0xa2", "0x04", 0, 29, 33, "2058") +
                                  Entry(3, 1, "0x01", "0x04", 0, 2, 0, "0") + TrackMode(1, 1, 0);
 
+// A track of the IMG: its data tracks' formats are the MODE's, which the
+// opener may find otherwise.
 TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, uint64_t Offset, uint64_t Sectors,
                    uint32_t Address) {
-  TLayoutTrack Made = TrackInFile(0, Format, Offset, Sectors);
-  Made.Number = Number;
-  Made.Address = Address;
-  Made.FormatUncertain = Format.Kind != TTrackKind::Audio;
-  return Made;
+  return ExpectedTrack(Number, Format, Offset, Sectors, Address, 0,
+                       Format.Kind != TTrackKind::Audio);
 }
 
 TDiscLayout Image(std::vector<TLayoutSession> Sessions) {
-  TDiscLayout Made;
-  Made.Files = {{"My Disc.img", false}};
-  Made.Sessions = std::move(Sessions);
-  return Made;
+  return ExpectedLayout({"My Disc.img"}, std::move(Sessions));
 }
 
 // The tracks from the entries, each up to the next one of its session or
@@ -78,15 +75,12 @@ TEST(CcdFileTest, ReadsTheEntriesIntoALayout) {
       {"audio, then a mode 2 track in a session of its own", EnhancedCd,
        Image({{1, {Track(1, RawAudio, 0, 200, 0), Track(2, RawAudio, 200 * 2352, 100, 200)}},
               {2, {Track(3, RawMode2, 300 * 2352, 150, 11550)}}})},
-      {"lower case, no CR, a byte order mark", Lower, Image({{1, {Track(1, RawMode1, 0, 2058, 0)}}})},
+      {"lower case, no CR, a byte order mark", Lower,
+       Image({{1, {Track(1, RawMode1, 0, 2058, 0)}}})},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryFile File(Case.Text);
-    TDiscLayout Layout;
-    std::string Error;
-    EXPECT_TRUE(ReadCcdFile(File, "My Disc.ccd", &Layout, &Error)) << Error;
-    EXPECT_EQ(Layout, Case.Layout);
+    EXPECT_EQ(ReadAsContainer(ReadCcdFile, Case.Text, "My Disc.ccd"), Reads(Case.Layout));
   }
 }
 
@@ -118,11 +112,7 @@ TEST(CcdFileTest, SaysWhatCannotBeRead) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryFile File(Case.Text);
-    TDiscLayout Layout;
-    std::string Error;
-    EXPECT_FALSE(ReadCcdFile(File, "disc.ccd", &Layout, &Error));
-    EXPECT_EQ(Error, Case.Error);
+    EXPECT_EQ(ReadAsContainer(ReadCcdFile, Case.Text, "disc.ccd"), Fails(Case.Error));
   }
 }
 

@@ -57,8 +57,10 @@ struct TReadMode {
   uint8_t Subchannel;
 };
 constexpr TReadMode ReadModes[] = {
-    {UserDataSize, 0},    {Mode2SectorSize, 0},
-    {RawSectorSize, 0},   {RawSectorSize, QSubchannelSize},
+    {UserDataSize, 0},
+    {Mode2SectorSize, 0},
+    {RawSectorSize, 0},
+    {RawSectorSize, QSubchannelSize},
     {RawSectorSize, FullSubchannelSize},
 };
 

@@ -4,7 +4,6 @@
 
 #include "media/disc_testing.h"
 #include "media/image_formats_testing.h"
-#include "media/memory_media.h"
 
 namespace {
 
@@ -15,27 +14,28 @@ namespace {
 constexpr size_t PregapAt = 66, ModeAt = 80, TotalAt = 100, ReadModeAt = 120, MarkAt = 8;
 std::string Header() {
   return TFixtureBytes()
-      .Hex("0100")                      // sessions: 1
-      .Hex("0100")                      // the session's tracks: 1
-      .Hex("00000000")                  // no extra data follow
-      .Hex("0000010000 00FFFFFFFF")     // the track's mark
-      .Hex("0000010000 00FFFFFFFF")     // again
-      .Zeros(4)                         //
-      .Hex("08").Text("disc.cdi")       // the file's name
-      .Zeros(19)                        //
-      .Hex("00000000")                  // no DiscJuggler 4 data follow
-      .Zeros(2)                         //
-      .Hex("96000000")                  // pregap: 150
-      .Hex("14000000")                  // length: 20
-      .Zeros(6)                         //
-      .Hex("01000000")                  // mode 1
-      .Zeros(12)                        //
-      .Hex("00000000")                  // start: LBA 0
-      .Hex("AA000000")                  // total length: 170
-      .Zeros(16)                        //
-      .Hex("00000000")                  // read mode 0: 2048-byte sectors
-      .Zeros(29)                        //
-      .Zeros(12)                        // the session's end
+      .Hex("0100")                   // sessions: 1
+      .Hex("0100")                   // the session's tracks: 1
+      .Hex("00000000")               // no extra data follow
+      .Hex("0000010000 00FFFFFFFF")  // the track's mark
+      .Hex("0000010000 00FFFFFFFF")  // again
+      .Zeros(4)                      //
+      .Hex("08")
+      .Text("disc.cdi")  // the file's name
+      .Zeros(19)         //
+      .Hex("00000000")   // no DiscJuggler 4 data follow
+      .Zeros(2)          //
+      .Hex("96000000")   // pregap: 150
+      .Hex("14000000")   // length: 20
+      .Zeros(6)          //
+      .Hex("01000000")   // mode 1
+      .Zeros(12)         //
+      .Hex("00000000")   // start: LBA 0
+      .Hex("AA000000")   // total length: 170
+      .Zeros(16)         //
+      .Hex("00000000")   // read mode 0: 2048-byte sectors
+      .Zeros(29)         //
+      .Zeros(12)         // the session's end
       .Bytes;
 }
 
@@ -44,7 +44,12 @@ std::string Header() {
 std::string Image(std::string Head = Header(), uint32_t Version = 0x80000004,
                   std::optional<uint32_t> Offset = std::nullopt) {
   const uint64_t At = 170 * 2048;
-  return TFixtureBytes().Zeros(At).Text(Head).Le(Version, 4).Le(Offset.value_or(uint32_t(At)), 4).Bytes;
+  return TFixtureBytes()
+      .Zeros(At)
+      .Text(Head)
+      .Le(Version, 4)
+      .Le(Offset.value_or(uint32_t(At)), 4)
+      .Bytes;
 }
 
 std::string Damaged(size_t At, uint32_t Value) {
@@ -53,39 +58,25 @@ std::string Damaged(size_t At, uint32_t Value) {
   return Head;
 }
 
-TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, uint64_t Offset, uint64_t Sectors,
-                   uint32_t Pregap, uint32_t Address) {
-  TLayoutTrack Made = TrackInFile(0, Format, Offset, Sectors);
-  Made.Number = Number;
-  Made.PregapHeld = Pregap;
-  Made.Address = Address;
-  return Made;
-}
-
+// The layout of a CDI's own file: its tracks, each with its pregap held.
 TDiscLayout Own(std::vector<TLayoutSession> Sessions) {
-  TDiscLayout Layout;
-  Layout.Files = {{"", true}};
-  Layout.Sessions = std::move(Sessions);
-  return Layout;
+  return ExpectedLayout({""}, std::move(Sessions));
 }
 
 // The header written from the layout, and the later versions (with every
 // extra field their tracks may carry, as the fixture maker writes them):
 // each track from its pregap on, after the track before.
 TEST(CdiImageTest, ReadsTheHeaderIntoALayout) {
-  TDiscLayout Layout;
-  std::string Error;
-  TMemoryFile File(Image());
-  ASSERT_TRUE(ReadCdiImage(File, "disc.cdi", &Layout, &Error)) << Error;
-  EXPECT_EQ(Layout, Own({{1, {Track(1, CookedMode1, 0, 170, 150, 0)}}}));
+  EXPECT_EQ(ReadAsContainer(ReadCdiImage, Image()),
+            Reads(Own({{1, {ExpectedTrack(1, CookedMode1, 0, 170, 0, 150)}}})));
 
   const TTrackFormat Q = WithSubchannel(RawMode2, 16);
-  const TFixtureDisc Disc = {{AudioTrack(40, 0)}, {DataTrack(std::string(30 * 2048, 'D'), Q, 11590)}};
+  const TFixtureDisc Disc = {{AudioTrack(40, 0)},
+                             {DataTrack(std::string(30 * 2048, 'D'), Q, 11590)}};
   for (const TCdiVersion Version : {TCdiVersion::Three, TCdiVersion::ThreeAndHalf}) {
-    TMemoryFile Made(FixtureBytes(MakeCdi(Disc, Version).front()));
-    ASSERT_TRUE(ReadCdiImage(Made, "disc.cdi", &Layout, &Error)) << Error;
-    EXPECT_EQ(Layout, Own({{1, {Track(1, RawAudio, 0, 190, 150, 0)}},
-                           {2, {Track(2, Q, 190 * 2352, 180, 150, 11590)}}}));
+    EXPECT_EQ(ReadAsContainer(ReadCdiImage, FixtureBytes(MakeCdi(Disc, Version).front())),
+              Reads(Own({{1, {ExpectedTrack(1, RawAudio, 0, 190, 0, 150)}},
+                         {2, {ExpectedTrack(2, Q, 190 * 2352, 180, 11590, 150)}}})));
   }
 }
 
@@ -102,7 +93,8 @@ TEST(CdiImageTest, SaysWhatIsDamaged) {
        "the CDI image cannot be read: its header lies outside the file"},
       {"a header cut short", Image(Header().substr(0, 90)),
        "the CDI image cannot be read: its header is cut short"},
-      {"no session", Image(Damaged(0, 0)), "the CDI image cannot be read: it counts no sessions or too many"},
+      {"no session", Image(Damaged(0, 0)),
+       "the CDI image cannot be read: it counts no sessions or too many"},
       {"a session of 300 tracks", Image(Damaged(0, 0x012C0001)),
        "the CDI image cannot be read: a session counts too many tracks"},
       {"no track mark", Image(Damaged(MarkAt, 0)),
@@ -118,11 +110,7 @@ TEST(CdiImageTest, SaysWhatIsDamaged) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryFile File(Case.File);
-    TDiscLayout Layout;
-    std::string Error;
-    EXPECT_FALSE(ReadCdiImage(File, "disc.cdi", &Layout, &Error));
-    EXPECT_EQ(Error, Case.Error);
+    EXPECT_EQ(ReadAsContainer(ReadCdiImage, Case.File), Fails(Case.Error));
   }
 }
 

@@ -51,27 +51,15 @@ constexpr size_t MaxNameLength = 1024;
 
 constexpr unsigned MaxSessions = 99, MaxTrack = 99;
 
-// The kinds of track the mode's low nibble names; of the codes the others
-// (2, 4, 5) are read as mode 2.
+// The kinds of track the mode's low nibble names: 9 (and 1) audio, A (2)
+// mode 1, C (4) mode 2 form 1, D (5) form 2; the other codes mode 2.
 enum class TMdsKind { Audio, Mode1, Mode2, Form1, Form2 };
-TMdsKind KindOf(uint8_t Mode) {
-  switch (Mode & 0x0F) {
-    case 0x1:
-    case 0x9:
-      return TMdsKind::Audio;
-    case 0x2:
-    case 0xA:
-      return TMdsKind::Mode1;
-    case 0x4:
-    case 0xC:
-      return TMdsKind::Form1;
-    case 0x5:
-    case 0xD:
-      return TMdsKind::Form2;
-    default:
-      return TMdsKind::Mode2;
-  }
-}
+constexpr TMdsKind KindByNibble[16] = {
+    TMdsKind::Mode2, TMdsKind::Audio, TMdsKind::Mode1, TMdsKind::Mode2,
+    TMdsKind::Form1, TMdsKind::Form2, TMdsKind::Mode2, TMdsKind::Mode2,
+    TMdsKind::Mode2, TMdsKind::Audio, TMdsKind::Mode1, TMdsKind::Mode2,
+    TMdsKind::Form1, TMdsKind::Form2, TMdsKind::Mode2, TMdsKind::Mode2,
+};
 
 // How a track of Kind lies in sectors of Size bytes (the subchannel not
 // counted); none where a CD's sectors are not so kept or hold no volume.
@@ -194,7 +182,8 @@ class TMdsReader {
     const size_t Subchannel = Block[SubchannelAt] == FullSubchannel ? FullSubchannelSize : 0;
     const size_t Size = ReadLittleEndian16(Block + SectorSizeAt);
     const std::optional<TTrackFormat> Format =
-        Size > Subchannel ? FormatOf(KindOf(Block[ModeAt]), Size - Subchannel) : std::nullopt;
+        Size > Subchannel ? FormatOf(KindByNibble[Block[ModeAt] & 0x0F], Size - Subchannel)
+                          : std::nullopt;
     if (!Format) return true;
     uint64_t Sectors = ToFileEnd;
     if (!Dvd) {
@@ -211,10 +200,9 @@ class TMdsReader {
     const std::optional<std::string> Named =
         ReadName(Reader, ReadLittleEndian32(Footer), ReadLittleEndian32(Footer + WideAt) != 0);
     if (!Named || Named->empty()) return Fail("the data file's name of " + Track + " is damaged");
-    TLayoutTrack Made1 =
-        TrackInFile(FileIndex(Layout, DataFileName(*Named, Own)),
-                    WithSubchannel(*Format, Subchannel), ReadLittleEndian64(Block + StartOffsetAt),
-                    Sectors);
+    TLayoutTrack Made1 = TrackInFile(FileIndex(Layout, DataFileName(*Named, Own)),
+                                     WithSubchannel(*Format, Subchannel),
+                                     ReadLittleEndian64(Block + StartOffsetAt), Sectors);
     Made1.Number = Number;
     Made1.Address = ReadLittleEndian32(Block + StartSectorAt);
     *Made = std::move(Made1);

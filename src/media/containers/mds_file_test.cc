@@ -4,7 +4,6 @@
 
 #include "media/disc_testing.h"
 #include "media/image_formats_testing.h"
-#include "media/memory_media.h"
 
 namespace {
 
@@ -66,19 +65,9 @@ std::vector<TBlock> With(std::vector<TBlock> Tracks) {
   return Tracks;
 }
 
-TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, size_t File, uint64_t Offset,
-                   uint64_t Sectors, uint32_t Address) {
-  TLayoutTrack Made = TrackInFile(File, Format, Offset, Sectors);
-  Made.Number = Number;
-  Made.Address = Address;
-  return Made;
-}
-
-TDiscLayout Layout(const std::vector<std::string>& Files, std::vector<TLayoutSession> Sessions) {
-  TDiscLayout Made;
-  for (const std::string& Name : Files) Made.Files.push_back({Name, false});
-  Made.Sessions = std::move(Sessions);
-  return Made;
+TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, uint64_t Offset, uint64_t Sectors,
+                   uint32_t Address) {
+  return ExpectedTrack(Number, Format, Offset, Sectors, Address);
 }
 
 // Each kind of track, by its mode's low nibble, its sector size and its
@@ -94,31 +83,32 @@ TEST(MdsFileTest, ReadsTheDescriptorIntoALayout) {
   };
   const TCase Cases[] = {
       {"mode 1 in 2048-byte sectors", Mds({With({{0xAA, 0, 1, 2048, 0, 0, 300}})}),
-       Layout({"My Disc.mdf"}, {{1, {Track(1, CookedMode1, 0, 0, 300, 0)}}})},
+       ExpectedLayout({"My Disc.mdf"}, {{1, {Track(1, CookedMode1, 0, 300, 0)}}})},
       {"audio, then mode 2 form 1 with subchannel, a name in UTF-16",
        Mds({With({{0xA9, 0, 1, 2352, 0, 0, 300}, {0xEC, 0x08, 2, 2448, 450, 300 * 2352, 40}})},
            "Disc \xE9.MDF", true),
-       Layout({"Disc \xC3\xA9.MDF"},
-              {{1, {Track(1, RawAudio, 0, 0, 300, 0),
-                    Track(2, WithSubchannel(RawMode2, 96), 0, 300 * 2352, 40, 450)}}})},
+       ExpectedLayout({"Disc \xC3\xA9.MDF"},
+                      {{1,
+                        {Track(1, RawAudio, 0, 300, 0),
+                         Track(2, WithSubchannel(RawMode2, 96), 300 * 2352, 40, 450)}}})},
       {"two sessions: mode 1 raw, mode 2 in 2048 and in 2336 bytes",
        Mds({With({{0x02, 0, 1, 2352, 0, 0, 100}}),
-            With({{0xAC, 0, 2, 2048, 11500, 100 * 2352, 20}, {0xAB, 0, 3, 2336, 11670, 100 * 2352 + 20 * 2048, 5}})}),
-       Layout({"My Disc.mdf"},
-              {{1, {Track(1, RawMode1, 0, 0, 100, 0)}},
-               {2, {Track(2, Mode2Cooked, 0, 100 * 2352, 20, 11500),
-                    Track(3, HeaderlessMode2, 0, 100 * 2352 + 20 * 2048, 5, 11670)}}})},
+            With({{0xAC, 0, 2, 2048, 11500, 100 * 2352, 20},
+                  {0xAB, 0, 3, 2336, 11670, 100 * 2352 + 20 * 2048, 5}})}),
+       ExpectedLayout({"My Disc.mdf"},
+                      {{1, {Track(1, RawMode1, 0, 100, 0)}},
+                       {2,
+                        {Track(2, Mode2Cooked, 100 * 2352, 20, 11500),
+                         Track(3, HeaderlessMode2, 100 * 2352 + 20 * 2048, 5, 11670)}}})},
       {"a form 2 track and a sector size no CD has are no data tracks",
-       Mds({With({{0xAD, 0, 1, 2352, 0, 0, 10}, {0xAA, 0, 2, 2000, 0, 0, 10}, {0xAA, 0, 3, 2048, 0, 0, 10}})}),
-       Layout({"My Disc.mdf"}, {{1, {Track(3, CookedMode1, 0, 0, 10, 0)}}})},
+       Mds({With({{0xAD, 0, 1, 2352, 0, 0, 10},
+                  {0xAA, 0, 2, 2000, 0, 0, 10},
+                  {0xAA, 0, 3, 2048, 0, 0, 10}})}),
+       ExpectedLayout({"My Disc.mdf"}, {{1, {Track(3, CookedMode1, 0, 10, 0)}}})},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryFile File(Case.File);
-    TDiscLayout Read;
-    std::string Error;
-    EXPECT_TRUE(ReadMdsFile(File, "My Disc.mds", &Read, &Error)) << Error;
-    EXPECT_EQ(Read, Case.Layout);
+    EXPECT_EQ(ReadAsContainer(ReadMdsFile, Case.File, "My Disc.mds"), Reads(Case.Layout));
   }
 }
 
@@ -135,7 +125,8 @@ TEST(MdsFileTest, SaysWhatIsDamaged) {
   Version2[16] = 2;
   const TCase Cases[] = {
       {"version 2", Version2, "the MDS file is of version 2, which tolvane does not read"},
-      {"a header cut short", Mds(One).substr(0, 60), "the MDS file cannot be read: its header is cut short"},
+      {"a header cut short", Mds(One).substr(0, 60),
+       "the MDS file cannot be read: its header is cut short"},
       {"no session", Mds(One, "*.mdf", false, {{20, 0}}),
        "the MDS file cannot be read: it counts no sessions or too many"},
       {"65535 sessions", Mds(One, "*.mdf", false, {{20, 0xFFFF}}),
@@ -152,16 +143,13 @@ TEST(MdsFileTest, SaysWhatIsDamaged) {
        "the MDS file cannot be read: track 1 names no data file"},
       {"a name without its end", Mds(One).substr(0, Mds(One).size() - 1),
        "the MDS file cannot be read: the data file's name of track 1 is damaged"},
-      {"audio only", Mds({With({{0xA9, 0, 1, 2352, 0, 0, 300}})}), "the MDS file has no data track"},
+      {"audio only", Mds({With({{0xA9, 0, 1, 2352, 0, 0, 300}})}),
+       "the MDS file has no data track"},
       {"no signature", "MEDIA DESCRIPTIO" + Mds(One).substr(16), ""},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryFile File(Case.File);
-    TDiscLayout Read;
-    std::string Error;
-    EXPECT_FALSE(ReadMdsFile(File, "disc.mds", &Read, &Error));
-    EXPECT_EQ(Error, Case.Error);
+    EXPECT_EQ(ReadAsContainer(ReadMdsFile, Case.File, "disc.mds"), Fails(Case.Error));
   }
 }
 

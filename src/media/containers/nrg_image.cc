@@ -255,11 +255,13 @@ class TChainReader {
 std::optional<std::pair<uint64_t, uint64_t>> FindChain(TSourceFile& File) {
   const uint64_t Size = File.Size();
   uint8_t Footer[NewFooterSize];
-  if (Size >= NewFooterSize && File.ReadAt(Size - NewFooterSize, Footer, NewFooterSize) ==
-                                   NewFooterSize && std::memcmp(Footer, "NER5", FooterIdSize) == 0)
+  if (Size >= NewFooterSize &&
+      File.ReadAt(Size - NewFooterSize, Footer, NewFooterSize) == NewFooterSize &&
+      std::memcmp(Footer, "NER5", FooterIdSize) == 0)
     return std::make_pair(ReadBigEndian64(Footer + FooterIdSize), Size - NewFooterSize);
-  if (Size >= OldFooterSize && File.ReadAt(Size - OldFooterSize, Footer, OldFooterSize) ==
-                                   OldFooterSize && std::memcmp(Footer, "NERO", FooterIdSize) == 0)
+  if (Size >= OldFooterSize &&
+      File.ReadAt(Size - OldFooterSize, Footer, OldFooterSize) == OldFooterSize &&
+      std::memcmp(Footer, "NERO", FooterIdSize) == 0)
     return std::make_pair(uint64_t(ReadBigEndian32(Footer + FooterIdSize)), Size - OldFooterSize);
   return std::nullopt;
 }

@@ -6,7 +6,6 @@
 
 #include "media/disc_testing.h"
 #include "media/image_formats_testing.h"
-#include "media/memory_media.h"
 
 namespace {
 
@@ -35,22 +34,17 @@ class TTailFile : public TSourceFile {
   std::string Tail;
 };
 
+// The layout of an NRG's own file: its tracks, a session each.
+TDiscLayout Own(std::vector<TLayoutSession> Sessions) {
+  return ExpectedLayout({""}, std::move(Sessions));
+}
+
+// A track of the NRG: number, format, offset and sectors (the pregap held
+// counted), the pregap held, its address where the cue sheet gives it.
 TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, uint64_t Offset, uint64_t Sectors,
                    uint32_t PregapHeld = 0, std::optional<uint32_t> Address = std::nullopt,
                    bool Uncertain = false) {
-  TLayoutTrack Made = TrackInFile(0, Format, Offset, Sectors);
-  Made.Number = Number;
-  Made.PregapHeld = PregapHeld;
-  Made.Address = Address;
-  Made.FormatUncertain = Uncertain;
-  return Made;
-}
-
-TDiscLayout Own(std::vector<TLayoutSession> Sessions) {
-  TDiscLayout Layout;
-  Layout.Files = {{"", true}};
-  Layout.Sessions = std::move(Sessions);
-  return Layout;
+  return ExpectedTrack(Number, Format, Offset, Sectors, Address, PregapHeld, Uncertain);
 }
 
 // The chunks of an image Nero wrote (its disc at once, 2048-byte sectors,
@@ -60,12 +54,14 @@ TDiscLayout Own(std::vector<TLayoutSession> Sessions) {
 // at 0, index 1 at 307,200, its end at 667,756,544, where the chunks
 // begin), "END!" and "NERO" with that offset.
 TEST(NrgImageTest, ReadsTheChunksNeroWrote) {
-  const std::string Chunks = TFixtureBytes().Hex(
-      "43554553 00000020 41000000 00000000 41010000 00000000 41010100 00000200"
-      "41aa0100 00722728 44414f49 00000034 00000034 00000000 00000000 00000000"
-      "00000001 01010000 00000000 00000000 00000800 00000001 00000000 0004b000"
-      "27cd2800 454e4421 00000000 4e45524f 27cd2800")
-                                 .Bytes;
+  const std::string Chunks =
+      TFixtureBytes()
+          .Hex(
+              "43554553 00000020 41000000 00000000 41010000 00000000 41010100 00000200"
+              "41aa0100 00722728 44414f49 00000034 00000034 00000000 00000000 00000000"
+              "00000001 01010000 00000000 00000000 00000800 00000001 00000000 0004b000"
+              "27cd2800 454e4421 00000000 4e45524f 27cd2800")
+          .Bytes;
   TTailFile File(667756660, Chunks);
   TDiscLayout Layout;
   std::string Error;
@@ -88,12 +84,27 @@ std::string Chunk(const char* Id, const std::string& Body) {
 // A disc-at-once table's head, and an entry of a track: sector size, mode
 // code, the offsets of its pregap, index 1 and end.
 std::string DaoHead(unsigned First, unsigned Tracks) {
-  return TFixtureBytes().Be(22 + Tracks * 42, 4).Zeros(14).Be(0, 2).U8(First).U8(First + Tracks - 1).Bytes;
+  return TFixtureBytes()
+      .Be(22 + Tracks * 42, 4)
+      .Zeros(14)
+      .Be(0, 2)
+      .U8(First)
+      .U8(First + Tracks - 1)
+      .Bytes;
 }
 std::string DaoEntry(unsigned Size, unsigned Mode, uint64_t Pregap, uint64_t Start, uint64_t End,
                      bool Wide = true) {
   const int Width = Wide ? 8 : 4;
-  return TFixtureBytes().Zeros(12).Be(Size, 2).U8(Mode).U8(0).Be(0, 2).Be(Pregap, Width).Be(Start, Width).Be(End, Width).Bytes;
+  return TFixtureBytes()
+      .Zeros(12)
+      .Be(Size, 2)
+      .U8(Mode)
+      .U8(0)
+      .Be(0, 2)
+      .Be(Pregap, Width)
+      .Be(Start, Width)
+      .Be(End, Width)
+      .Bytes;
 }
 // A cue entry of a track's index at an LBA.
 std::string CueEntry(unsigned Track, unsigned Index, int32_t Lba) {
@@ -118,10 +129,11 @@ TEST(NrgImageTest, ReadsEachWritingIntoALayout) {
                         DaoEntry(2048, 0x00, 170 * Audio, 170 * Audio + 150 * Data,
                                  170 * Audio + 160 * Data)) +
       Chunk("SINF", std::string("\0\0\0\2", 4)) + Chunk("END!", "");
-  const std::string Sessions =
-      Chunk("ETN2", EtnEntry(0, 20 * Data, 0x00)) + Chunk("SINF", std::string("\0\0\0\1", 4)) +
-      Chunk("ETN2", EtnEntry(20 * Data, 30 * 2448, 0x0F) + EtnEntry(20 * Data + 30 * 2448, 5 * 2336, 0x03)) +
-      Chunk("MTYP", std::string(4, '\0')) + Chunk("END!", "");
+  const std::string Sessions = Chunk("ETN2", EtnEntry(0, 20 * Data, 0x00)) +
+                               Chunk("SINF", std::string("\0\0\0\1", 4)) +
+                               Chunk("ETN2", EtnEntry(20 * Data, 30 * 2448, 0x0F) +
+                                                 EtnEntry(20 * Data + 30 * 2448, 5 * 2336, 0x03)) +
+                               Chunk("MTYP", std::string(4, '\0')) + Chunk("END!", "");
   const std::string OldSessions =
       Chunk("ETNF", EtnEntry(0, 20 * 2352, 0x06, false)) + Chunk("END!", "");
   const std::string OddModes =
@@ -137,27 +149,28 @@ TEST(NrgImageTest, ReadsEachWritingIntoALayout) {
   };
   const TCase Cases[] = {
       {"audio, then data, at once", Image(170 * Audio + 160 * Data, MixedDisc),
-       Own({{1, {Track(1, RawAudio, 0, 170, 150, 0), Track(2, CookedMode1, 170 * Audio, 160, 150, 170)}}})},
+       Own({{1,
+             {Track(1, RawAudio, 0, 170, 150, 0),
+              Track(2, CookedMode1, 170 * Audio, 160, 150, 170)}}})},
       {"two sessions track at once", Image(20 * Data + 30 * 2448 + 5 * 2336, Sessions),
        Own({{1, {Track(1, CookedMode1, 0, 20)}},
-            {2, {Track(2, WithSubchannel(RawMode1, 96), 20 * Data, 30),
-                 Track(3, HeaderlessMode2, 20 * Data + 30 * 2448, 5)}}})},
+            {2,
+             {Track(2, WithSubchannel(RawMode1, 96), 20 * Data, 30),
+              Track(3, HeaderlessMode2, 20 * Data + 30 * 2448, 5)}}})},
       {"the older footer and list", Image(20 * 2352, OldSessions, false),
        Own({{1, {Track(1, RawMode2, 0, 20)}}})},
-      {"the older table, no cue sheet, mode 2 in 2048-byte sectors", Image(160 * Data, OldDisc, false),
+      {"the older table, no cue sheet, mode 2 in 2048-byte sectors",
+       Image(160 * Data, OldDisc, false),
        Own({{1, {Track(3, TTrackFormat{TTrackKind::Mode2Form1, 2048, 0, 0}, 0, 160, 150)}}})},
       {"mode codes that say otherwise than the sector size, or nothing",
        Image(10 * 2352 + 5 * 2336, OddModes),
-       Own({{1, {Track(1, RawMode1, 0, 10, 0, std::nullopt, true),
-                 Track(2, HeaderlessMode2, 10 * 2352, 5, 0, std::nullopt, true)}}})},
+       Own({{1,
+             {Track(1, RawMode1, 0, 10, 0, std::nullopt, true),
+              Track(2, HeaderlessMode2, 10 * 2352, 5, 0, std::nullopt, true)}}})},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryFile File(Case.File);
-    TDiscLayout Layout;
-    std::string Error;
-    EXPECT_TRUE(ReadNrgImage(File, "disc.nrg", &Layout, &Error)) << Error;
-    EXPECT_EQ(Layout, Case.Layout);
+    EXPECT_EQ(ReadAsContainer(ReadNrgImage, Case.File), Reads(Case.Layout));
   }
 }
 
@@ -183,7 +196,8 @@ TEST(NrgImageTest, SaysWhatIsDamaged) {
        "the NRG image's chunk \"CUEX\" at byte 40960 runs past its end"},
       {"a chunk past the footer", Image(2048, Chunk("DAOX", Track1).substr(0, 40)),
        "the NRG image's chunk \"DAOX\" at byte 2048 runs past its end"},
-      {"a footer pointing outside", std::string(100, '\0') + "NER5" + std::string("\0\0\0\0\0\0\0\x70", 8),
+      {"a footer pointing outside",
+       std::string(100, '\0') + "NER5" + std::string("\0\0\0\0\0\0\0\x70", 8),
        "the NRG image's chunks begin outside the file"},
       {"a table too short", Image(2048, Chunk("DAOX", std::string(10, '\0'))),
        "the NRG image's chunk \"DAOX\" is too short for its table"},
@@ -200,11 +214,7 @@ TEST(NrgImageTest, SaysWhatIsDamaged) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryFile File(Case.File);
-    TDiscLayout Layout;
-    std::string Error;
-    EXPECT_FALSE(ReadNrgImage(File, "disc.nrg", &Layout, &Error));
-    EXPECT_EQ(Error, Case.Error);
+    EXPECT_EQ(ReadAsContainer(ReadNrgImage, Case.File), Fails(Case.Error));
   }
 }
 
