@@ -1,0 +1,133 @@
+// The console, the clock and the user's folders on Windows: the time of
+// day, whether the program has a console of its own, the arguments in
+// Unicode, the Music folder and a drive's label, the console writer and the
+// texts of disc names.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which they build on.
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "os/console.h"
+#include "os/text.h"
+#include "os/windows_paths.h"
+#include "os/windows_system.h"
+
+double LocalTimeOfDay() {
+  SYSTEMTIME Now;
+  GetLocalTime(&Now);
+  const double Seconds =
+      Now.wHour * 3600.0 + Now.wMinute * 60.0 + Now.wSecond + Now.wMilliseconds / 1000.0;
+  return Seconds / 86400.0;
+}
+
+bool StandardOutputIsTerminal() {
+  DWORD Mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &Mode) != 0;
+}
+
+bool StandardInputIsTerminal() {
+  DWORD Mode;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &Mode) != 0;
+}
+
+bool StartedOnOwnConsole() {
+  // Explorer starts a console program on a console of its own; a shell's
+  // console has the shell on it too.
+  DWORD Processes[2];
+  return GetConsoleProcessList(Processes, 2) == 1 && StandardInputIsTerminal() &&
+         StandardOutputIsTerminal();
+}
+
+std::string UserMusicFolder() {
+  wchar_t Folder[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, SHGFP_TYPE_CURRENT, Folder) != S_OK)
+    return "";
+  return Narrow(Folder);
+}
+
+std::string DriveVolumeLabel(const std::string& Root) {
+  wchar_t Label[MAX_PATH + 1] = {};
+  if (!GetVolumeInformationW(Wide(Root).c_str(), Label, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                             nullptr, 0))
+    return "";
+  return Narrow(Label);
+}
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  std::vector<std::string> Args;
+  int Count = 0;
+  wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+  if (!Wide) return Args;
+  for (int I = 1; I < Count; ++I) Args.push_back(Narrow(Wide[I]));
+  LocalFree(Wide);
+  return Args;
+}
+
+struct TConsoleWriter::TState {
+  HANDLE Handle = INVALID_HANDLE_VALUE;
+  bool IsConsole = false;
+  UINT CodePage = CP_UTF8;  // of a file or a pipe
+  std::string Pending;      // the first bytes of a character split between writes
+};
+
+TConsoleWriter::TConsoleWriter(TStandardStream Which) : State(new TState) {
+  State->Handle =
+      GetStdHandle(Which == TStandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  DWORD Mode;
+  State->IsConsole = State->Handle != nullptr && State->Handle != INVALID_HANDLE_VALUE &&
+                     GetConsoleMode(State->Handle, &Mode);
+  State->CodePage = GetConsoleOutputCP();
+  if (State->CodePage == 0) State->CodePage = CP_UTF8;  // no console at all
+}
+
+TConsoleWriter::~TConsoleWriter() = default;
+
+bool TConsoleWriter::Write(std::string_view Text) {
+  std::string& Pending = State->Pending;
+  Pending.append(Text);
+  // Up to the last whole UTF-8 character.
+  size_t Whole = Pending.size();
+  for (size_t Back = 1; Back <= 3 && Back <= Pending.size(); ++Back) {
+    const unsigned char C = static_cast<unsigned char>(Pending[Pending.size() - Back]);
+    if ((C & 0xC0) == 0x80) continue;
+    const size_t Needed = C >= 0xF0 ? 4 : C >= 0xE0 ? 3 : C >= 0xC0 ? 2 : 1;
+    if (Needed > Back) Whole = Pending.size() - Back;
+    break;
+  }
+  std::wstring Lines;
+  for (wchar_t C : Wide(std::string_view(Pending).substr(0, Whole))) {
+    if (C == L'\n') Lines += L'\r';
+    Lines += C;
+  }
+  Pending.erase(0, Whole);
+  const HANDLE Handle = State->Handle;
+  if (Lines.empty() || Handle == nullptr || Handle == INVALID_HANDLE_VALUE) return true;
+  DWORD Written = 0;
+  if (State->IsConsole)
+    return WriteConsoleW(Handle, Lines.data(), DWORD(Lines.size()), &Written, nullptr) != 0;
+  const std::string Bytes = Narrow(Lines, State->CodePage);
+  return WriteFile(Handle, Bytes.data(), DWORD(Bytes.size()), &Written, nullptr) != 0;
+}
+
+std::string TextInCodePage(std::string_view Name, unsigned CodePage) {
+  // Bytes that form no character of the code page would each become
+  // U+FFFD, and names that differ in them would be one; code page 1252
+  // gives every byte a character of its own (the five it leaves undefined
+  // as the C1 controls of their numbers), so the whole name is taken in
+  // it instead.
+  std::wstring Text;
+  if (!WideInCodePage(Name, CodePage, MB_ERR_INVALID_CHARS, &Text))
+    return Utf8FromCodePage1252(Name);
+  return Narrow(Text);
+}
+
+std::string TextFromDiscName(std::string_view Name) { return TextInCodePage(Name, GetACP()); }
