@@ -53,12 +53,14 @@ class TMemoryTarget::TFile : public TTargetFile {
   std::string Data;
 };
 
-void TMemoryTarget::MakeFolders(const std::string& Path) {
+std::string TMemoryTarget::MakeFolders(const std::string& Path) {
   const std::string Folder = Key(Path);
   for (size_t At = Folder.find(PathSeparator, 1); At != std::string::npos;
        At = Folder.find(PathSeparator, At + 1))
     if (Files.count(Folder.substr(0, At)) == 0) Folders.insert(Folder.substr(0, At));
   if (!Folder.empty() && Files.count(Folder) == 0) Folders.insert(Folder);
+  if (Folders.count(Folder) != 0) return "";
+  return std::strerror(Files.count(Folder) != 0 ? EEXIST : ENOENT);
 }
 
 bool TMemoryTarget::Exists(const std::string& Path) {

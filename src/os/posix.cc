@@ -429,15 +429,24 @@ class TPosixTarget : public TTarget {
   explicit TPosixTarget(bool NamedOnly = false)
       : NamedOnly(NamedOnly || access("/proc/self/fd", X_OK) != 0) {}
 
-  void MakeFolders(const std::string& Path) override {
+  std::string MakeFolders(const std::string& Path) override {
     // Mostly the folder is there already, or only its last level is new.
-    if (mkdir(Path.c_str(), 0777) == 0 || errno == EEXIST) return;
-    // Every prefix that ends before a "/", then the whole path; existing
-    // levels and empty components ("a//b") are passed over by mkdir itself.
-    for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
-         Slash = Path.find('/', Slash + 1))
-      mkdir(Path.substr(0, Slash).c_str(), 0777);
-    mkdir(Path.c_str(), 0777);
+    int Failure = mkdir(Path.c_str(), 0777) == 0 ? 0 : errno;
+    if (Failure != 0 && Failure != EEXIST) {
+      // Every prefix that ends before a "/", then the whole path; existing
+      // levels and empty components ("a//b") are passed over by mkdir
+      // itself. The first level that cannot be made gives the reason.
+      int First = 0;
+      auto Make = [&First](const std::string& Level) {
+        if (mkdir(Level.c_str(), 0777) != 0 && errno != EEXIST && First == 0) First = errno;
+      };
+      for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
+           Slash = Path.find('/', Slash + 1))
+        Make(Path.substr(0, Slash));
+      Make(Path);
+      if (First != 0) Failure = First;
+    }
+    return ProbePath(Path) == TPathKind::Directory ? "" : SystemError(Failure ? Failure : ENOTDIR);
   }
 
   bool Exists(const std::string& Path) override {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "os/source_files.h"
 #include "os/target.h"
 #include "os/windows_paths.h"
 #include "os/windows_system.h"
@@ -169,24 +170,38 @@ bool IsMissing(DWORD Error) {
          Error == ERROR_INVALID_DRIVE;
 }
 
+// Makes the folder Level, whose parent exists: 0 when a folder is there
+// then, else the system's reason.
+DWORD MakeFolder(const std::wstring& Level) {
+  if (CreateDirectoryW(Level.c_str(), nullptr)) return ERROR_SUCCESS;
+  const DWORD Failure = GetLastError();
+  const DWORD There = GetFileAttributesW(Level.c_str());
+  return There != INVALID_FILE_ATTRIBUTES && (There & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_SUCCESS
+                                                                                : Failure;
+}
+
 class TWindowsTarget : public TTarget {
  public:
   explicit TWindowsTarget(TRenameOpenFile Rename) : Rename(Rename) {}
 
-  void MakeFolders(const std::string& Path) override {
+  std::string MakeFolders(const std::string& Path) override {
     std::wstring Full = SystemPath(Path);
     const size_t Root = RootLength(Full);
-    if (Root == 0) return;
     while (Full.size() > Root && Full.back() == L'\\') Full.pop_back();
-    // Mostly the folder is there already, or only its last level is new.
-    if (Full.size() > Root &&
-        (CreateDirectoryW(Full.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
-      return;
-    // Every level below the root, from the top; existing ones fail.
-    for (size_t At = Full.find(L'\\', Root); At != std::wstring::npos;
-         At = Full.find(L'\\', At + 1))
-      CreateDirectoryW(Full.substr(0, At).c_str(), nullptr);
-    if (Full.size() > Root) CreateDirectoryW(Full.c_str(), nullptr);
+    // Mostly the folder is there already, or only its last level is new;
+    // else every level below the root, from the top, up to the first that
+    // cannot be made, which gives the reason.
+    const bool Levels = Root != 0 && Full.size() > Root;
+    DWORD Failure = Levels ? MakeFolder(Full) : ERROR_PATH_NOT_FOUND;
+    if (Levels && Failure != ERROR_SUCCESS) {
+      Failure = ERROR_SUCCESS;
+      for (size_t At = Full.find(L'\\', Root); At != std::wstring::npos && !Failure;
+           At = Full.find(L'\\', At + 1))
+        Failure = MakeFolder(Full.substr(0, At));
+      if (!Failure) Failure = MakeFolder(Full);
+    }
+    if (ProbePath(Path) == TPathKind::Directory) return "";
+    return SystemError(Failure ? Failure : ERROR_PATH_NOT_FOUND);
   }
 
   bool Exists(const std::string& Path) override {
@@ -275,4 +290,3 @@ std::unique_ptr<TTarget> OpenSystemTarget(TRenameOpenFile Rename) {
 std::unique_ptr<TTarget> OpenSystemTarget() { return OpenSystemTarget(RenameOpenFile); }
 
 void RemoveTemporaryOnInterrupt() { SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE); }
-

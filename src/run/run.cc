@@ -275,12 +275,11 @@ std::string OwnConsoleTarget(TRunState& State, std::string Source) {
   if (!Drive) {
     std::string Name(NamePart(Source));
     const size_t Dot = Name.rfind('.');
-    if (Dot != std::string::npos && Dot > 0 && ProbePath(Source) == TPathKind::File)
+    if (Dot != std::string::npos && Dot > 0 && State.ProbeSource(Source) == TPathKind::File)
       Name.erase(Dot);
     const std::string Beside = std::string(FolderPart(Source)) + Name + " WAV";
     // A folder already there counts as made.
-    State.Target->MakeFolders(Beside);
-    if (!Name.empty() && ProbePath(Beside) == TPathKind::Directory) return Beside;
+    if (State.Target->MakeFolders(Beside).empty() && !Name.empty()) return Beside;
   }
   std::string Name;
   if (Source.size() >= 2 && Source[1] == ':') {
@@ -316,6 +315,7 @@ void RunOnOwnConsole(TRunState& State, const std::vector<std::string>& Args) {
     Each.Now = State.Now;
     Each.MusicFolder = State.MusicFolder;
     Each.VolumeLabel = State.VolumeLabel;
+    Each.ProbeSource = State.ProbeSource;
     Each.Target = std::move(State.Target);
     const std::string Target = OwnConsoleTarget(Each, Source);
     PrintBanner(Each);
@@ -337,6 +337,7 @@ TRunState::TRunState(std::ostream& Out, std::istream& In)
       In(&In),
       MusicFolder(UserMusicFolder),
       VolumeLabel(DriveVolumeLabel),
+      ProbeSource(ProbePath),
       Now(LocalTimeOfDay) {}
 
 std::string FormatProcessingTime(double StartTime, double EndTime) {

@@ -17,6 +17,7 @@
 #include "media/media.h"
 #include "os/buffer.h"
 #include "os/console.h"
+#include "os/source_files.h"
 #include "os/target.h"
 #include "sample/sample.h"
 
@@ -61,10 +62,12 @@ struct TRunState {
   // folder of its own, and the window waits for Enter before it closes.
   bool OwnConsole = false;
   // Where such a run puts what it cannot put beside its source: the user's
-  // Music folder, and a drive's volume label for the folder's name, as the
-  // os layer gives them unless set.
+  // Music folder, and a drive's volume label for the folder's name; and
+  // what is at a source's path (ProbePath). As the os layer gives them
+  // unless set.
   std::function<std::string()> MusicFolder;
   std::function<std::string(const std::string&)> VolumeLabel;
+  std::function<TPathKind(const std::string&)> ProbeSource;
   TTimeOfDay Now;
   // Opened by Run from SourceDir and the system unless set before.
   std::unique_ptr<TSourceMedia> Media;

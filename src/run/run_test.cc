@@ -15,7 +15,9 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -996,8 +998,9 @@ TEST(OwnConsole, EverySourceIntoAFolderOfItsOwn) {
     // A parent that cannot be written: no folder can be made in it.
     struct TReadOnlyRips : TForwardingTarget {
       std::string Rips;
-      void MakeFolders(const std::string& Path) override {
-        if (Path.compare(0, Rips.size(), Rips) != 0) Inner->MakeFolders(Path);
+      std::string MakeFolders(const std::string& Path) override {
+        if (Path.compare(0, Rips.size(), Rips) == 0) return std::strerror(EACCES);
+        return Inner->MakeFolders(Path);
       }
     };
     if (!Case.ParentWritable) {
