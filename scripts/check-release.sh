@@ -120,7 +120,7 @@ echo "The zip holds tolvane.exe, README.txt and LICENSE.txt in CR LF; tolvane.ex
 SETUP="$ONE/dist/tolvane-$VERSION-setup.exe"
 grep -aq 'requestedExecutionLevel level="asInvoker"' "$SETUP" ||
   fail "the installer does not run as the user who starts it"
-! grep -E '^\s*(Write|Delete)Reg' "$TOP/windows/tolvane.nsi" | grep -v ' HKCU ' ||
+! grep -E '^\s*(Write|Delete)Reg' "$TOP/packaging/windows/tolvane.nsi" | grep -v ' HKCU ' ||
   fail "the installer writes outside HKCU"
 
 # The higher version: a scratch clone with the version raised, committed.

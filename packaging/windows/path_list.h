@@ -1,8 +1,8 @@
 // The editing of a PATH value: folders separated by ";". An entry is added
 // at the end and taken out again so that the value is then exactly what it
 // was before, every other entry kept as it stands, whatever its length.
-#ifndef TOLVANE_WINDOWS_PATH_LIST_H_
-#define TOLVANE_WINDOWS_PATH_LIST_H_
+#ifndef TOLVANE_PACKAGING_WINDOWS_PATH_LIST_H_
+#define TOLVANE_PACKAGING_WINDOWS_PATH_LIST_H_
 
 #include <string>
 #include <string_view>
@@ -20,4 +20,4 @@ bool AddToPath(std::wstring& PathValue, std::wstring_view Folder);
 // separator beside it; false when there was none.
 bool RemoveFromPath(std::wstring& PathValue, std::wstring_view Folder);
 
-#endif  // TOLVANE_WINDOWS_PATH_LIST_H_
+#endif  // TOLVANE_PACKAGING_WINDOWS_PATH_LIST_H_

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/path_list.h"
+#include "packaging/windows/path_list.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 ; The installer of tolvane for 64-bit Windows, made with makensis by
 ; scripts/release.sh:
-;   makensis -DVERSION=X.Y.Z -DSTAGE=FOLDER -DOUTFILE=FILE windows/tolvane.nsi
+;   makensis -DVERSION=X.Y.Z -DSTAGE=FOLDER -DOUTFILE=FILE packaging/windows/tolvane.nsi
 ; FOLDER holds tolvane.exe, README.txt, LICENSE.txt and tolvane_path.exe.
 ;
 ; It installs for the current user alone and needs no administrator rights:

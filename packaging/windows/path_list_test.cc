@@ -1,4 +1,4 @@
-#include "windows/path_list.h"
+#include "packaging/windows/path_list.h"
 
 #include <gtest/gtest.h>
 
