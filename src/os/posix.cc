@@ -678,6 +678,15 @@ bool TConsoleWriter::Write(std::string_view Text) {
   return WriteAll(State->Fd, Text.data(), Text.size(), &Ignored);
 }
 
+struct TConsoleReader::TState {};
+TConsoleReader::TConsoleReader() {}
+TConsoleReader::~TConsoleReader() = default;
+
+size_t TConsoleReader::Read(char* Buffer, size_t Count) {
+  const ssize_t Got = read(STDIN_FILENO, Buffer, Count);
+  return Got > 0 ? size_t(Got) : 0;
+}
+
 std::string TextFromDiscName(std::string_view Name) { return std::string(Name); }
 
 void AnchorArgumentPaths(const std::vector<std::string>&) {}

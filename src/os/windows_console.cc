@@ -13,6 +13,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,58 @@ bool TConsoleWriter::Write(std::string_view Text) {
     return WriteConsoleW(Handle, Lines.data(), DWORD(Lines.size()), &Written, nullptr) != 0;
   const std::string Bytes = Narrow(Lines, State->CodePage);
   return WriteFile(Handle, Bytes.data(), DWORD(Bytes.size()), &Written, nullptr) != 0;
+}
+
+struct TConsoleReader::TState {
+  HANDLE Handle = INVALID_HANDLE_VALUE;
+  bool IsConsole = false;
+  bool AtLineStart = true;  // of the console's next read
+  bool Ended = false;       // a file or a pipe has
+  std::string Pending;      // read, not given yet
+};
+
+TConsoleReader::TConsoleReader() : State(new TState) {
+  State->Handle = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD Mode;
+  State->IsConsole = State->Handle != nullptr && State->Handle != INVALID_HANDLE_VALUE &&
+                     GetConsoleMode(State->Handle, &Mode);
+}
+
+TConsoleReader::~TConsoleReader() = default;
+
+size_t TConsoleReader::Read(char* Buffer, size_t Count) {
+  TState& In = *State;
+  if (In.Pending.empty()) {
+    if (In.Handle == nullptr || In.Handle == INVALID_HANDLE_VALUE || In.Ended) return 0;
+    if (In.IsConsole) {
+      // The console gives a line, or as much of it as fits; it is read in
+      // Unicode, so that any character typed arrives.
+      wchar_t Typed[256];
+      DWORD Got = 0;
+      if (!ReadConsoleW(In.Handle, Typed, DWORD(std::size(Typed)), &Got, nullptr) || Got == 0)
+        return 0;
+      const bool LineStart = In.AtLineStart;
+      In.AtLineStart = Typed[Got - 1] == L'\n';
+      if (LineStart && Typed[0] == L'\x1A') return 0;
+      In.Pending = Narrow({Typed, Got});
+    } else {
+      char Bytes[4096];
+      DWORD Got = 0;
+      if (!ReadFile(In.Handle, Bytes, sizeof Bytes, &Got, nullptr) || Got == 0) return 0;
+      In.Pending.assign(Bytes, Got);
+      if (const size_t End = In.Pending.find('\x1A'); End != std::string::npos) {
+        In.Pending.resize(End);
+        In.Ended = true;
+      }
+    }
+    for (size_t At = In.Pending.find("\r\n"); At != std::string::npos;
+         At = In.Pending.find("\r\n", At))
+      In.Pending.erase(At, 1);
+  }
+  const size_t Given = std::min(Count, In.Pending.size());
+  std::memcpy(Buffer, In.Pending.data(), Given);
+  In.Pending.erase(0, Given);
+  return Given;
 }
 
 std::string TextInCodePage(std::string_view Name, unsigned CodePage) {

@@ -395,6 +395,47 @@ TEST(WindowsConsole, ControlCharactersShowAsQuestionMarks) {
   for (wchar_t C : Shown) EXPECT_FALSE(C < 32 || (C >= 127 && C < 160)) << unsigned(C);
 }
 
+// Ctrl+Z then Enter typed at a console ends the input for the one read it
+// meets; the next read waits for the console again, and takes what is
+// typed there in Unicode.
+TEST(WindowsConsole, CtrlZEndsOneReadAlone) {
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  const HANDLE Keyboard =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE Before = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, Keyboard);
+  std::vector<INPUT_RECORD> Keys;
+  const auto Type = [&Keys](wchar_t Char, WORD Key, DWORD Control = 0) {
+    for (BOOL Down : {TRUE, FALSE}) {
+      INPUT_RECORD Record{};
+      Record.EventType = KEY_EVENT;
+      Record.Event.KeyEvent = {Down, 1, Key, 0, {Char}, Control};
+      Keys.push_back(Record);
+    }
+  };
+  Type(L'\x1A', 'Z', LEFT_CTRL_PRESSED);
+  Type(L'\r', VK_RETURN);
+  Type(L'\u00e9', 0);
+  Type(L'o', 'O');
+  Type(L'\r', VK_RETURN);
+  DWORD Written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(Keyboard, Keys.data(), DWORD(Keys.size()), &Written));
+  std::string Typed;
+  {
+    TConsoleReader Reader;
+    char Buffer[16];
+    EXPECT_EQ(0u, Reader.Read(Buffer, sizeof Buffer));
+    // A piece of the line, then the rest.
+    for (size_t Count : {2, 16}) Typed.append(Buffer, Reader.Read(Buffer, Count));
+  }
+  SetStdHandle(STD_INPUT_HANDLE, Before);
+  CloseHandle(Keyboard);
+  FreeConsole();
+  EXPECT_EQ("\xc3\xa9o\n", Typed);
+}
+
 // A CD drive reads in long pieces, whichever form names it: Wine's drive
 // D:, which scripts/windows.sh makes a CD-ROM drive holding the demo disc,
 // says DRIVE_CDROM for "D:\" and DRIVE_FIXED for "\\?\D:\".
