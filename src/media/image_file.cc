@@ -22,6 +22,17 @@ constexpr size_t SearchChunk = 64;
 
 const char NotAnImage[] = "Not an ISO-9660 image, raw BIN or CUE sheet";
 
+// The text of File when it may be a CUE sheet: text of at most
+// MaxSheetSize bytes, without a zero byte; else empty.
+std::string SheetText(TSourceFile& File) {
+  std::string Text;
+  if (File.Size() > MaxSheetSize) return Text;
+  Text.resize(size_t(File.Size()));
+  Text.resize(File.ReadAt(0, Text.data(), Text.size()));
+  if (Text.find('\0') != std::string::npos) Text.clear();
+  return Text;
+}
+
 // Whether the user data of sector 16, as File holds its sectors in
 // Layout, begin a volume descriptor.
 bool HoldsVolume(TSourceFile& File, const TSectorLayout& Layout) {
@@ -275,14 +286,23 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     return Image;
   }
 
-  std::string Text;
-  if (File->Size() <= MaxSheetSize) {
-    Text.resize(size_t(File->Size()));
-    Text.resize(File->ReadAt(0, Text.data(), Text.size()));
-  }
-  if (Text.empty() || Text.find('\0') != std::string::npos) {
+  const std::string Text = SheetText(*File);
+  if (Text.empty()) {
     *Error = NotAnImage;
     return Image;
   }
   return OpenSheetImage(Files, Path, Text, Error);
+}
+
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path) {
+  std::string Error;
+  const std::unique_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, &Error);
+  std::vector<std::string> Named;
+  if (!File) return Named;
+  for (const TCueTrack& Track : ParseCueSheet(SheetText(*File)).Tracks) {
+    std::string DataFile = FindSheetFile(Files, Path, Track.File);
+    if (std::find(Named.begin(), Named.end(), DataFile) == Named.end())
+      Named.push_back(std::move(DataFile));
+  }
+  return Named;
 }

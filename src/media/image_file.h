@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "media/media.h"
 #include "media/sector_source.h"
@@ -46,6 +47,12 @@ struct TImageFile {
 // read, or the path of the BIN a sheet names and why it cannot be read.
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
+
+// The data files that the image file at Path of Files names, each once, as
+// OpenImageFile finds them: for a CUE sheet, the file of each data track it
+// reads (FindSheetFile). None for an image that names no other file (an
+// ISO image, a raw BIN) or a file that is no image.
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The layout of a raw image given alone, found from the sector that holds
 // the first volume descriptor; none when it has no such sector.

@@ -26,8 +26,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // console, whose window closes when it ends, and its standard input and
 // output are that console. Never on Linux.
 bool StartedOnOwnConsole();
-// The user's Music folder; empty where there is none (on Linux).
-std::string UserMusicFolder();
+// The user's Music folder, made again if it was deleted; empty, with the
+// system's reason in *Error, where there is none (a folder redirected to a
+// share that is offline; always on Linux).
+std::string UserMusicFolder(std::string* Error);
 // The volume label of the drive whose root is Root ("D:\"); empty when it
 // has none, or on Linux.
 std::string DriveVolumeLabel(const std::string& Root);

@@ -63,6 +63,18 @@ std::string TMemoryTarget::MakeFolders(const std::string& Path) {
   return std::strerror(Files.count(Folder) != 0 ? EEXIST : ENOENT);
 }
 
+void TMemoryTarget::RemoveEmptyFolder(const std::string& Path) {
+  const std::string Folder = Key(Path);
+  const std::string Below = Folder + PathSeparator;
+  const auto Holds = [&Below](const std::string& Key) {
+    return Key.compare(0, Below.size(), Below) == 0;
+  };
+  const auto File = Files.lower_bound(Below);
+  const auto Inner = Folders.lower_bound(Below);
+  if ((File == Files.end() || !Holds(File->first)) && (Inner == Folders.end() || !Holds(*Inner)))
+    Folders.erase(Folder);
+}
+
 bool TMemoryTarget::Exists(const std::string& Path) {
   const std::string At = Key(Path);
   return Files.count(At) != 0 || Folders.count(At) != 0;

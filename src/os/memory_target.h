@@ -21,6 +21,7 @@ class TMemoryTarget : public TTarget {
   explicit TMemoryTarget(TNameRules Rules = TNameRules::Posix) : Rules(Rules) {}
 
   std::string MakeFolders(const std::string& Path) override;
+  void RemoveEmptyFolder(const std::string& Path) override;
   bool Exists(const std::string& Path) override;
   std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
                                                std::string* Error) override;
@@ -45,6 +46,7 @@ class TForwardingTarget : public TTarget {
   explicit TForwardingTarget(std::unique_ptr<TTarget> Inner = OpenSystemTarget())
       : Inner(std::move(Inner)) {}
   std::string MakeFolders(const std::string& Path) override { return Inner->MakeFolders(Path); }
+  void RemoveEmptyFolder(const std::string& Path) override { Inner->RemoveEmptyFolder(Path); }
   bool Exists(const std::string& Path) override { return Inner->Exists(Path); }
   std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
                                                std::string* Error) override {

@@ -449,6 +449,8 @@ class TPosixTarget : public TTarget {
     return ProbePath(Path) == TPathKind::Directory ? "" : SystemError(Failure ? Failure : ENOTDIR);
   }
 
+  void RemoveEmptyFolder(const std::string& Path) override { rmdir(Path.c_str()); }
+
   bool Exists(const std::string& Path) override {
     struct stat St;
     return lstat(Path.c_str(), &St) == 0;
@@ -660,7 +662,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 // A Linux terminal stays open after a program ends.
 bool StartedOnOwnConsole() { return false; }
 
-std::string UserMusicFolder() { return ""; }
+std::string UserMusicFolder(std::string* Error) {
+  *Error = "Linux has none";
+  return "";
+}
 
 std::string DriveVolumeLabel(const std::string&) { return ""; }
 

@@ -50,11 +50,17 @@ bool StartedOnOwnConsole() {
          StandardOutputIsTerminal();
 }
 
-std::string UserMusicFolder() {
-  wchar_t Folder[MAX_PATH];
-  if (SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, SHGFP_TYPE_CURRENT, Folder) != S_OK)
-    return "";
-  return Narrow(Folder);
+std::string UserMusicFolder(std::string* Error) {
+  // Asked to, the system makes a Music folder that was deleted again; one
+  // redirected to a share that is offline fails.
+  wchar_t Folder[MAX_PATH] = {};
+  const HRESULT Result = SHGetFolderPathW(nullptr, CSIDL_MYMUSIC | CSIDL_FLAG_CREATE, nullptr,
+                                          SHGFP_TYPE_CURRENT, Folder);
+  if (Result == S_OK && Folder[0] != L'\0') return Narrow(Folder);
+  *Error = SystemError(Result == S_OK                               ? ERROR_PATH_NOT_FOUND
+                       : HRESULT_FACILITY(Result) == FACILITY_WIN32 ? HRESULT_CODE(Result)
+                                                                    : DWORD(Result));
+  return "";
 }
 
 std::string DriveVolumeLabel(const std::string& Root) {

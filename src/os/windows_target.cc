@@ -204,6 +204,10 @@ class TWindowsTarget : public TTarget {
     return SystemError(Failure ? Failure : ERROR_PATH_NOT_FOUND);
   }
 
+  void RemoveEmptyFolder(const std::string& Path) override {
+    RemoveDirectoryW(SystemPath(Path).c_str());
+  }
+
   bool Exists(const std::string& Path) override {
     const std::wstring Full = SystemPath(Path);
     if (GetFileAttributesW(Full.c_str()) != INVALID_FILE_ATTRIBUTES) return true;

@@ -11,6 +11,7 @@
 
 #include "media/disc_image.h"
 #include "media/folder_media.h"
+#include "os/console.h"
 #include "os/path.h"
 #include "os/source_files.h"
 #include "os/target.h"
@@ -333,6 +334,58 @@ TEST(WindowsTarget, FoldersExistenceAndNameRules) {
   EXPECT_FALSE(Target->Exists(Dir / "none"));
   EXPECT_FALSE(Target->Exists(Dir / "none\\deeper"));
   EXPECT_EQ(TNameRules::Windows, Target->NameRules(Dir.Path()));
+}
+
+// A value of the user's shell folders, set for a test and put back as it
+// was when the test ends.
+class TShellFolderValue {
+ public:
+  TShellFolderValue(const wchar_t* Key, const wchar_t* Name) : Name(Name) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, Key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                    &Handle, nullptr);
+    DWORD Bytes = 0;
+    Had = RegQueryValueExW(Handle, Name, nullptr, &Type, nullptr, &Bytes) == ERROR_SUCCESS;
+    Earlier.resize(Bytes);
+    if (Had) RegQueryValueExW(Handle, Name, nullptr, &Type, Earlier.data(), &Bytes);
+  }
+  ~TShellFolderValue() {
+    if (Had)
+      RegSetValueExW(Handle, Name, 0, Type, Earlier.data(), DWORD(Earlier.size()));
+    else
+      RegDeleteValueW(Handle, Name);
+    RegCloseKey(Handle);
+  }
+  void Set(const std::string& Folder) {
+    const std::wstring Value = WideText(Folder);
+    RegSetValueExW(Handle, Name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
+                   DWORD((Value.size() + 1) * sizeof(wchar_t)));
+  }
+
+ private:
+  const wchar_t* Name;
+  HKEY Handle = nullptr;
+  bool Had = false;
+  DWORD Type = REG_EXPAND_SZ;
+  std::vector<BYTE> Earlier;
+};
+
+// The Music folder, as the shell keeps it: one that was deleted is made
+// again; one redirected to a network drive that is offline (a drive
+// letter that names nothing) is none, with the system's reason, never an
+// empty path.
+TEST(WindowsFolders, AMusicFolderMadeAgainOrNone) {
+  TScratchDir Dir;
+  const wchar_t* Explorer = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+  TShellFolderValue Redirected((std::wstring(Explorer) + L"User Shell Folders").c_str(),
+                               L"My Music");
+  TShellFolderValue Found((std::wstring(Explorer) + L"Shell Folders").c_str(), L"My Music");
+  Redirected.Set(Dir / "Music");
+  std::string Error;
+  EXPECT_EQ(Dir / "Music", UserMusicFolder(&Error)) << Error;
+  EXPECT_EQ(TPathKind::Directory, ProbePath(Dir / "Music"));
+  Redirected.Set("Q:\\Music");
+  EXPECT_EQ("", UserMusicFolder(&Error));
+  EXPECT_NE("", Error);
 }
 
 // The program on a console: C1 controls, which a console may act on as it
