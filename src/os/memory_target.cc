@@ -10,14 +10,7 @@ namespace {
 // Path with every run of separators made one separator, and none at the
 // end: the key of a file or folder.
 std::string Key(std::string_view Path) {
-  std::string Made;
-  for (char C : Path) {
-    if (IsPathSeparator(C)) {
-      if (!Made.empty() && Made.back() == PathSeparator) continue;
-      C = PathSeparator;
-    }
-    Made += C;
-  }
+  std::string Made = WithOneSeparator(Path);
   if (Made.size() > 1 && Made.back() == PathSeparator) Made.pop_back();
   return Made;
 }

@@ -33,15 +33,21 @@ std::string_view FolderPart(std::string_view Path) { return Path.substr(0, NameS
 
 std::string_view NamePart(std::string_view Path) { return Path.substr(NameStart(Path)); }
 
-std::string ComparedPath(std::string_view Path) {
-  std::string Compared;
+std::string WithOneSeparator(std::string_view Path) {
+  std::string Made;
+  Made.reserve(Path.size());
   for (char C : Path) {
     if (IsPathSeparator(C)) {
-      if (!Compared.empty() && Compared.back() == PathSeparator) continue;
+      if (!Made.empty() && Made.back() == PathSeparator) continue;
       C = PathSeparator;
     }
-    Compared += C;
+    Made += C;
   }
+  return Made;
+}
+
+std::string ComparedPath(std::string_view Path) {
+  std::string Compared = WithOneSeparator(Path);
   while (!Compared.empty() && Compared.back() == PathSeparator) Compared.pop_back();
 #ifdef _WIN32
   return UpperCaseUtf8(Compared);

@@ -1,7 +1,7 @@
 // The operating-system layer on Windows: every system call tolvane makes
 // is in this file and the two beside it, windows_target.cc and
 // windows_console.cc, the only files of the program that include a Windows
-// header.
+// header (through windows_system.h, which they share).
 //
 // Paths inside the program are UTF-8 and shown as built; each call turns
 // one into the long-path form in UTF-16 ("\\?\C:\..." or
@@ -25,15 +25,7 @@
 // console's control handler removes, the target file and its commit,
 // TWindowsTarget) and the control handler. In windows_console.cc: the
 // clock, the console, the arguments, the user's folders, the console
-// writer and the texts of disc names.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
+// writer and reader, and the texts of disc names.
 #include <algorithm>
 #include <cwctype>
 #include <vector>

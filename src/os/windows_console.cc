@@ -1,15 +1,9 @@
 // The console, the clock and the user's folders on Windows: the time of
 // day, whether the program has a console of its own, the arguments in
-// Unicode, the Music folder and a drive's label, the console writer and the
-// texts of disc names.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h, which they build on.
+// Unicode, the Music folder and a drive's label, the console writer and
+// reader, and the texts of disc names.
+#include "os/windows_system.h"
+// After windows.h (in windows_system.h), which they build on.
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -22,7 +16,6 @@
 #include "os/console.h"
 #include "os/text.h"
 #include "os/windows_paths.h"
-#include "os/windows_system.h"
 
 double LocalTimeOfDay() {
   SYSTEMTIME Now;

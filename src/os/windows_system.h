@@ -1,9 +1,18 @@
 // Windows only: what the files of the Windows layer (windows.cc,
-// windows_target.cc, windows_console.cc) share: texts in UTF-8 and UTF-16,
-// the system's error texts, the prefix of the long-path form and the size
-// of one read or write. Included by those files alone.
+// windows_target.cc, windows_console.cc) share: the system's header, texts
+// in UTF-8 and UTF-16, the system's error texts, the prefix of the
+// long-path form and the size of one read or write. Included by those
+// files alone, first.
 #ifndef TOLVANE_OS_WINDOWS_SYSTEM_H_
 #define TOLVANE_OS_WINDOWS_SYSTEM_H_
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 #include <string>
 #include <string_view>

@@ -2,14 +2,6 @@
 // name and renamed onto its path while still open, the folders and the
 // target itself, and the console's control handler that removes the
 // temporary being written. See windows.cc for the system's forms of paths.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>

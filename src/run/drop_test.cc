@@ -44,22 +44,14 @@ class TFolderOfFiles : public TForwardingMedia {
       : TForwardingMedia(std::make_unique<TMemoryMedia>(Files)) {}
   bool ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Entries,
                      std::string* Error) override {
-    return Inner->ListDirectory(OneSeparator(Dir), Entries, Error);
+    return Inner->ListDirectory(WithOneSeparator(Dir), Entries, Error);
   }
   std::unique_ptr<TSourceFile> OpenFile(const std::string& Path, TShare Share,
                                         std::string* Error) override {
-    return Inner->OpenFile(OneSeparator(Path), Share, Error);
+    return Inner->OpenFile(WithOneSeparator(Path), Share, Error);
   }
   bool LookupFile(const std::string& Path, TDirEntry* Entry) override {
-    return Inner->LookupFile(OneSeparator(Path), Entry);
-  }
-
- private:
-  static std::string OneSeparator(const std::string& Path) {
-    std::string One;
-    for (char C : Path)
-      if (!IsPathSeparator(C) || One.empty() || !IsPathSeparator(One.back())) One += C;
-    return One;
+    return Inner->LookupFile(WithOneSeparator(Path), Entry);
   }
 };
 

@@ -65,15 +65,7 @@ std::string OutputNameOfText(std::string_view Text, TNameRules Rules, std::strin
 }
 
 std::string ClaimKey(std::string_view Path, TNameRules Rules) {
-  std::string Key;
-  Key.reserve(Path.size());
-  for (char C : Path) {
-    if (IsPathSeparator(C)) {
-      if (!Key.empty() && Key.back() == PathSeparator) continue;
-      C = PathSeparator;
-    }
-    Key += C;
-  }
+  const std::string Key = WithOneSeparator(Path);
   // Such a file system takes names alike in upper case for one name.
   return Rules == TNameRules::Windows ? UpperCaseUtf8(Key) : Key;
 }
