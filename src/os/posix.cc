@@ -430,23 +430,18 @@ class TPosixTarget : public TTarget {
       : NamedOnly(NamedOnly || access("/proc/self/fd", X_OK) != 0) {}
 
   std::string MakeFolders(const std::string& Path) override {
-    // Mostly the folder is there already, or only its last level is new.
-    int Failure = mkdir(Path.c_str(), 0777) == 0 ? 0 : errno;
-    if (Failure != 0 && Failure != EEXIST) {
-      // Every prefix that ends before a "/", then the whole path; existing
-      // levels and empty components ("a//b") are passed over by mkdir
-      // itself. The first level that cannot be made gives the reason.
-      int First = 0;
-      auto Make = [&First](const std::string& Level) {
-        if (mkdir(Level.c_str(), 0777) != 0 && errno != EEXIST && First == 0) First = errno;
-      };
-      for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
-           Slash = Path.find('/', Slash + 1))
-        Make(Path.substr(0, Slash));
-      Make(Path);
-      if (First != 0) Failure = First;
-    }
-    return ProbePath(Path) == TPathKind::Directory ? "" : SystemError(Failure ? Failure : ENOTDIR);
+    // Mostly the folder is there already, or only its last level is new;
+    // else every prefix that ends before a "/", then the whole path
+    // (existing levels and empty components, "a//b", mkdir passes over).
+    // The first level that cannot be made gives the reason.
+    int Failure = 0;
+    if (mkdir(Path.c_str(), 0777) != 0 && errno != EEXIST)
+      for (size_t End = Path.find('/', 1);; End = Path.find('/', End + 1)) {
+        if (mkdir(Path.substr(0, End).c_str(), 0777) != 0 && errno != EEXIST && !Failure)
+          Failure = errno;
+        if (End == std::string::npos) break;
+      }
+    return ProbePath(Path) == TPathKind::Directory ? "" : SystemError(Failure ? Failure : EEXIST);
   }
 
   void RemoveEmptyFolder(const std::string& Path) override { rmdir(Path.c_str()); }

@@ -1,7 +1,5 @@
 #include "run/drop.h"
 
-#include <algorithm>
-
 #include "media/image_file.h"
 #include "os/path.h"
 #include "run/target_names.h"
