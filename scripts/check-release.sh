@@ -143,6 +143,7 @@ NEWER_SETUP="$NEWER/dist/tolvane-$NEWER_VERSION-setup.exe"
 # Wine in a fresh prefix, its services started once outside the captured
 # commands below, whose pipes they would otherwise hold open.
 use_wine "$CHECK/wine"
+USER=${USER:-$(id -un)}
 # Wine makes the user's Desktop and Music folders links to $HOME: the
 # installer's desktop shortcut would land in the home folder of whoever
 # runs this. They become folders of the prefix's own first.
@@ -153,7 +154,6 @@ own_folders() {
   done
 }
 start_wine() { boot_wine && own_folders && keep_wine 'HKCU\Environment'; }
-USER=${USER:-$(id -un)}
 run_step "Starting Wine in a fresh prefix" start_wine
 
 wine_text() { "$WINE64" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
@@ -311,4 +311,4 @@ check_installed "$DEFAULT_DIR" "$NEWER_VERSION"
 uninstall "$DEFAULT_DIR"
 check_removed "$DEFAULT_DIR"
 [ "$(user_path)" = "REG_EXPAND_SZ:$LONG_PATH" ] || fail "uninstalling changed the user's PATH"
-echo "A PATH of ${#LONG_PATH} characters that names the folder through %LOCALAPPDATA% stays as it was through three installs and the uninstall"
+echo "A PATH of ${#LONG_PATH} characters that names the folder through %LOCALAPPDATA% stays whole through three installs and the uninstall, without a second entry"
