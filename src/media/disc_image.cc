@@ -12,19 +12,9 @@
 // After Open no directory is read again: a path is found level by level
 // by a binary search of each sorted listing.
 //
-// The two trees combine into one. Their roots correspond. In two
-// corresponding directories, files correspond by their first block and
-// size, as a multiset (hard links and empty files share extents), those
-// of alike names first. Subdirectories correspond where their subtrees
-// hold a file of the same block and size that no other file of either
-// tree has (each directory keeps a sample of the smallest such pairs in
-// its subtree, and each pair of one tree's sample counts for the directory
-// of the other tree that holds it); the rest pair by elimination (the one
-// left on each side, when one of the two holds no file), then by name.
-// What corresponds is one entry; what one tree holds alone is an entry of
-// its own, named as its tree names it. A directory of the combined tree
-// holds the entries of both trees' copies of it, so that where one copy
-// cannot be read, the other's stand in.
+// The two trees combine into one (tree_pairing.h): after both are read,
+// the combined directories are made from their copies in each tree, the
+// root first, each entry's name chosen by the listing rules Open is given.
 //
 // Loops and depth: each tree's directories are read from a list that grows
 // as subdirectories are found, and merged from a list of work, never by
@@ -39,7 +29,6 @@
 #include "media/disc_image.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -50,8 +39,8 @@
 #include "media/image_file.h"
 #include "media/iso9660.h"
 #include "media/sector_source.h"
+#include "media/tree_pairing.h"
 #include "os/path.h"
-#include "os/text.h"
 
 namespace {
 
@@ -63,10 +52,6 @@ constexpr int MaxContinuations = 8;
 // Bytes of a directory read and parsed in one go: a listing grows with
 // the records that parse, never with a length the disc claims.
 constexpr size_t DirectoryChunk = 64 * IsoBlockSize;
-// The pairs of first block and size that a directory keeps of the files
-// of its subtree, to find its counterpart in the other tree.
-constexpr size_t SampleSize = 4;
-constexpr uint32_t None = UINT32_MAX;
 
 // Why a file cannot be opened.
 const char BeyondTheImage[] = "The file lies beyond the end of the image";
@@ -76,8 +61,6 @@ const char ExtentsOverlap[] = "Its extents overlap";
 const char OutsideTheDisc[] = "the directory lies outside the disc";
 const char DirectoryBeyondTheImage[] = "the directory lies beyond the end of the image";
 const char RecordDamaged[] = "a directory record is damaged";
-
-enum class TFileFault : uint8_t { None, BeyondImage, BeyondVolume, Overlap };
 
 // A file of the disc: its extents read one after the other, as far as the
 // image holds them.
@@ -91,8 +74,10 @@ class TDiscFile : public TSourceFile {
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
     return Read(Position, Buffer, Count, false);
   }
-  // Reads the file's extents, past the cache when asked to and a read
-  // covers whole sectors.
+  // Reads the file's extents, past the cache when asked to. A unit that
+  // an extent's end cuts inside a sector (only a damaged disc's extents
+  // end there) has no whole sectors to read past the cache, and is read
+  // through it.
   size_t Read(uint64_t Position, void* Buffer, size_t Count, bool PastCache) {
     Failure.clear();
     if (Position >= FileSize) return 0;
@@ -108,7 +93,8 @@ class TDiscFile : public TSourceFile {
           const uint64_t Within = At - ExtentStart;
           const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, Extent.Length - Within));
           const uint64_t OnDisc = uint64_t(Extent.Block) * IsoBlockSize + Within;
-          const bool Whole = OnDisc % IsoBlockSize == 0 && Wanted % IsoBlockSize == 0;
+          const bool Whole = OnDisc % IsoBlockSize == 0 && Wanted % IsoBlockSize == 0 &&
+                             reinterpret_cast<uintptr_t>(Out + Done) % IsoBlockSize == 0;
           const size_t Got = PastCache && Whole ? Sectors->ReadPastCache(OnDisc, Out + Done, Wanted)
                                                 : Sectors->Read(OnDisc, Out + Done, Wanted);
           Done += Got;
@@ -125,8 +111,9 @@ class TDiscFile : public TSourceFile {
     return Done;
   }
   std::string LastReadError() const override { return Failure; }
-  // A sector of the disc.
-  size_t FailureUnit() const override { return IsoBlockSize; }
+  // That of the disc's sectors: a sector of 2048 bytes, read past the
+  // cache where the image has such a read.
+  TFailureUnit FailureUnit() const override { return Sectors->Unit(); }
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
     return Read(Position, Buffer, Count, true);
   }
@@ -136,82 +123,6 @@ class TDiscFile : public TSourceFile {
   std::vector<TExtent> Extents;
   uint64_t FileSize;
   std::string Failure;
-};
-
-// A file's data as one key: its first block and its size.
-struct TKey {
-  uint32_t Block = 0;
-  uint64_t Size = 0;
-  bool operator<(const TKey& Other) const {
-    return Block != Other.Block ? Block < Other.Block : Size < Other.Size;
-  }
-  bool operator==(const TKey& Other) const { return Block == Other.Block && Size == Other.Size; }
-};
-
-enum TTreeKind { PrimaryTree = 0, JolietTree = 1 };
-
-// An entry of one tree's directory, as its records give it.
-struct TTreeEntry {
-  TExtent Extent;  // a file's first extent, a directory's extent
-  uint32_t NameAt = 0;
-  // A file's further extents, in the tree's Extents; an entered
-  // directory's place in the tree's Dirs.
-  uint32_t Index = 0;
-  uint16_t NameLength = 0;
-  uint16_t MoreCount = 0;
-  TEntryKind Kind = TEntryKind::Other;
-  bool Hidden = false;     // the existence flag, or the relocation folder
-  bool RockRidge = false;  // the name is its Rock Ridge name
-  TFileFault Fault = TFileFault::None;
-
-  uint32_t Child() const { return Kind == TEntryKind::Directory ? Index : None; }
-};
-
-// A directory of one tree: its extent, its entries and what was wrong.
-struct TTreeDir {
-  TExtent Extent;
-  uint32_t Parent = None;
-  uint32_t First = 0, Count = 0;  // its entries, in the tree's Entries
-  std::string Fault;              // why it was not read whole; empty when it was
-  bool Unreadable = false;        // the fault is a sector that could not be read
-  bool Read = false;              // it could be read, if only in part
-  // Its place in a depth-first order of the tree and the end of its
-  // subtree's places; whether its subtree holds a non-empty file, and the
-  // smallest keys of such files that no other file of the tree has.
-  uint32_t Pre = 0, End = 0;
-  bool HoldsFiles = false;
-  std::array<TKey, SampleSize> Sample{};
-  uint8_t Sampled = 0;
-};
-
-struct TTree {
-  bool Present = false;
-  TTreeKind Kind = PrimaryTree;
-  std::string Names;  // the entries' names, one after the other
-  std::vector<TTreeEntry> Entries;
-  std::vector<TTreeDir> Dirs;    // the root first
-  std::vector<TExtent> Extents;  // further extents of multi-extent files
-  // The key of every non-empty file whose key is in a sample of either
-  // tree, with the place of its directory, in order of keys.
-  std::vector<std::pair<TKey, uint32_t>> Holders;
-
-  std::string_view Name(const TTreeEntry& Entry) const {
-    return {Names.data() + Entry.NameAt, Entry.NameLength};
-  }
-  // A file's extents, and its bytes as they claim them.
-  std::vector<TExtent> FileExtents(const TTreeEntry& Entry) const {
-    std::vector<TExtent> All = {Entry.Extent};
-    All.insert(All.end(), Extents.begin() + Entry.Index,
-               Extents.begin() + Entry.Index + Entry.MoreCount);
-    return All;
-  }
-  uint64_t Claimed(const TTreeEntry& Entry) const {
-    uint64_t Bytes = Entry.Extent.Length;
-    for (uint32_t I = Entry.Index; I < Entry.Index + Entry.MoreCount; ++I)
-      Bytes += Extents[I].Length;
-    return Bytes;
-  }
-  TKey Key(const TTreeEntry& Entry) const { return {Entry.Extent.Block, Claimed(Entry)}; }
 };
 
 // An entry of the combined tree.
@@ -241,18 +152,6 @@ struct TDir {
   }
 };
 
-bool EqualIgnoringCase(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return AsciiUpperCase(X) == AsciiUpperCase(Y);
-         });
-}
-
-bool LessIgnoringCase(std::string_view A, std::string_view B) {
-  return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
-    return uint8_t(AsciiUpperCase(X)) < uint8_t(AsciiUpperCase(Y));
-  });
-}
-
 }  // namespace
 
 struct TDiscImageMedia::TDisc {
@@ -264,10 +163,12 @@ struct TDiscImageMedia::TDisc {
   std::string Warning;
   // The raw sectors corrected while the trees were read.
   uint64_t CorrectedAtOpen = 0;
+  // How the disc is listed: whether Rock Ridge names are read, whether dot
+  // names are hidden.
+  TListingRules Rules;
   // Where a record's SUSP entries begin in its system use area, when the
-  // primary tree carries them (Rock Ridge), and whether its names are read.
+  // primary tree carries them (Rock Ridge).
   std::optional<size_t> SuspOffset;
-  bool RockRidgeNames = false;
   // The block a SUSP continuation area was last read from.
   std::optional<uint32_t> ContinuationBlock;
   std::vector<uint8_t> ContinuationBytes;
@@ -281,7 +182,7 @@ struct TDiscImageMedia::TDisc {
   // The directory a path led to last: the walk lists a directory, then
   // opens and looks up the names in it.
   std::string CachedPath;
-  uint32_t CachedDir = None;
+  uint32_t CachedDir = NoIndex;
 
   // The bytes the image holds from Offset on, up to Length; all of them on
   // a drive, whose size says nothing about the disc in it (its reads say
@@ -409,7 +310,7 @@ struct TDiscImageMedia::TDisc {
       // first of the root.
       if (std::exchange(FirstRecord, false) && D == 0 && !Joliet && Record.IsSelf()) {
         SuspOffset = SuspStart(Record);
-        RockRidgeNames = SuspOffset && RockRidgeNamesAreRead;
+        Tree->RockRidgeNames = SuspOffset && Rules.RockRidgeNames;
       }
       if (Record.IsSelf() || Record.IsParent()) return;
       const TSuspEntries Susp = Joliet ? TSuspEntries() : SuspEntries(Record);
@@ -436,7 +337,7 @@ struct TDiscImageMedia::TDisc {
       Last = Identifier;
       // A Joliet name of one odd byte holds no character.
       std::string Name = Identifier.empty() ? "_" : std::move(Identifier);
-      if (RockRidgeNames && Susp.Name && !Susp.Name->empty()) {
+      if (Tree->RockRidgeNames && Susp.Name && !Susp.Name->empty()) {
         Name = RockRidgeName(*Susp.Name);
         Entry.RockRidge = true;
       }
@@ -527,471 +428,52 @@ struct TDiscImageMedia::TDisc {
     Tree->Names.shrink_to_fit();
   }
 
-  // The places and samples by which the directories of two trees are
-  // matched. A sample holds only keys that one file of the tree has: a key
-  // that hard links or a deduplicating tool give several files says
-  // nothing about which directory is which.
-  static void IndexTree(TTree* Tree) {
-    std::vector<TTreeDir>& Dirs = Tree->Dirs;
-    // Places in depth-first order, the subtree's places following.
-    uint32_t Place = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> Stack = {{0, 0}};  // directory, next entry
-    Dirs[0].Pre = Place++;
-    while (!Stack.empty()) {
-      const uint32_t D = Stack.back().first;
-      if (Stack.back().second == Dirs[D].Count) {
-        Dirs[D].End = Place;
-        Stack.pop_back();
-        continue;
-      }
-      const uint32_t Child = Tree->Entries[Dirs[D].First + Stack.back().second++].Child();
-      if (Child == None) continue;
-      Dirs[Child].Pre = Place++;
-      Stack.emplace_back(Child, 0);
-    }
-    std::vector<TKey> All;
-    for (const TTreeEntry& Entry : Tree->Entries)
-      if (Entry.Kind == TEntryKind::File && Tree->Claimed(Entry) > 0)
-        All.push_back(Tree->Key(Entry));
-    std::sort(All.begin(), All.end());
-    auto Once = [&All](const TKey& Key) {
-      const auto Range = std::equal_range(All.begin(), All.end(), Key);
-      return Range.second - Range.first == 1;
-    };
-    // Samples from the leaves up: a directory comes after its parent in
-    // the list.
-    std::vector<TKey> Keys;
-    for (uint32_t D = uint32_t(Dirs.size()); D-- > 0;) {
-      Keys.clear();
-      for (uint32_t I = Dirs[D].First; I < Dirs[D].First + Dirs[D].Count; ++I) {
-        const TTreeEntry& Entry = Tree->Entries[I];
-        if (Entry.Kind == TEntryKind::File && Tree->Claimed(Entry) > 0) {
-          Dirs[D].HoldsFiles = true;
-          if (Once(Tree->Key(Entry))) Keys.push_back(Tree->Key(Entry));
-        }
-        if (Entry.Child() == None) continue;
-        const TTreeDir& Child = Dirs[Entry.Child()];
-        Dirs[D].HoldsFiles = Dirs[D].HoldsFiles || Child.HoldsFiles;
-        Keys.insert(Keys.end(), Child.Sample.begin(), Child.Sample.begin() + Child.Sampled);
-      }
-      std::sort(Keys.begin(), Keys.end());
-      Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
-      Dirs[D].Sampled = uint8_t(std::min(Keys.size(), SampleSize));
-      std::copy_n(Keys.begin(), Dirs[D].Sampled, Dirs[D].Sample.begin());
-    }
-  }
-
-  // The holders in Tree of the keys in Sampled (sorted): the files that
-  // have them, with the places of their directories.
-  static void HoldSampled(TTree* Tree, const std::vector<TKey>& Sampled) {
-    for (const TTreeDir& Dir : Tree->Dirs)
-      for (uint32_t I = Dir.First; I < Dir.First + Dir.Count; ++I) {
-        const TTreeEntry& Entry = Tree->Entries[I];
-        if (Entry.Kind != TEntryKind::File || Tree->Claimed(Entry) == 0) continue;
-        const TKey Key = Tree->Key(Entry);
-        if (std::binary_search(Sampled.begin(), Sampled.end(), Key))
-          Tree->Holders.emplace_back(Key, Dir.Pre);
-      }
-    std::sort(Tree->Holders.begin(), Tree->Holders.end());
-  }
-
-  // Whether one file of Tree, and no other, has Key; *Found is then its
-  // place in Holders.
-  static bool HeldOnce(const TTree& Tree, const TKey& Key,
-                       std::vector<std::pair<TKey, uint32_t>>::const_iterator* Found = nullptr) {
-    auto It = std::lower_bound(Tree.Holders.begin(), Tree.Holders.end(),
-                               std::make_pair(Key, uint32_t(0)));
-    if (Found) *Found = It;
-    return It != Tree.Holders.end() && It->first == Key &&
-           (It + 1 == Tree.Holders.end() || !((It + 1)->first == Key));
-  }
-
-  // How a name of the primary tree and one of the Joliet tree are alike:
-  // 2 equal, 1 equal but for case, 0 not.
-  static int Likeness(std::string_view A, std::string_view B) {
-    return A == B ? 2 : EqualIgnoringCase(A, B) ? 1 : 0;
-  }
-
-  // The name an entry of one tree goes by in that tree.
-  static std::string_view TreeName(const TTree& Tree, const TTreeEntry& Entry) {
-    const std::string_view Stored = Tree.Name(Entry);
-    if (Tree.Kind == JolietTree) return JolietName(Stored);
-    return Entry.RockRidge ? Stored : IsoName(Stored);
-  }
-
-  // A pair of entries, one of each tree's directory, or one alone.
-  struct TPair {
-    uint32_t Primary = None, Joliet = None;
-  };
-
-  // Pairs the files (and other entries that are no directories) of two
-  // corresponding directories by key, as a multiset. Among the entries of
-  // one key (hard links, empty files), those of names alike pair first
-  // where the key has few; the rest pair in the order of the records,
-  // which each tree keeps sorted by its names. Entries of one key hold the
-  // same bytes, so how they pair changes names only.
-  static void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTreeDir& JDir,
-                        bool Others, std::vector<TPair>* Pairs) {
-    // An entry's key and its place in its tree's entries.
-    struct TItem {
-      uint64_t Size;
-      uint32_t Block;
-      uint32_t Entry;
-      bool operator<(const TItem& Other) const {
-        return Block != Other.Block ? Block < Other.Block : Size < Other.Size;
-      }
-      bool SameKey(const TItem& Other) const { return Block == Other.Block && Size == Other.Size; }
-    };
-    // Files, or the other entries, in order of keys.
-    auto Collect = [Others](const TTree& Tree, const TTreeDir& Dir) {
-      std::vector<TItem> Found;
-      for (uint32_t I = Dir.First; I < Dir.First + Dir.Count; ++I) {
-        const TTreeEntry& E = Tree.Entries[I];
-        if (E.Kind == TEntryKind::File && !Others)
-          Found.push_back({Tree.Claimed(E), E.Extent.Block, I});
-        else if (E.Kind == TEntryKind::Other && Others)
-          Found.push_back({E.Extent.Length, E.Extent.Block, I});
-      }
-      std::stable_sort(Found.begin(), Found.end());
-      return Found;
-    };
-    const std::vector<TItem> PItems = Collect(P, PDir), JItems = Collect(J, JDir);
-    // Few enough entries of one key to pair by name.
-    constexpr size_t FewOfAKey = 64;
-    size_t A = 0, B = 0;
-    while (A < PItems.size() || B < JItems.size()) {
-      if (B == JItems.size() || (A < PItems.size() && PItems[A] < JItems[B])) {
-        Pairs->push_back({PItems[A++].Entry, None});
-        continue;
-      }
-      if (A == PItems.size() || JItems[B] < PItems[A]) {
-        Pairs->push_back({None, JItems[B++].Entry});
-        continue;
-      }
-      // The entries of one key on both sides.
-      size_t AEnd = A, BEnd = B;
-      while (AEnd < PItems.size() && PItems[AEnd].SameKey(PItems[A])) ++AEnd;
-      while (BEnd < JItems.size() && JItems[BEnd].SameKey(JItems[B])) ++BEnd;
-      if (AEnd - A == 1 && BEnd - B == 1) {
-        Pairs->push_back({PItems[A++].Entry, JItems[B++].Entry});
-        continue;
-      }
-      std::vector<uint32_t> PLeft, JLeft;
-      for (size_t I = A; I < AEnd; ++I) PLeft.push_back(PItems[I].Entry);
-      for (size_t I = B; I < BEnd; ++I) JLeft.push_back(JItems[I].Entry);
-      if (PLeft.size() > 1 && JLeft.size() > 1 && PLeft.size() <= FewOfAKey &&
-          JLeft.size() <= FewOfAKey) {
-        for (uint32_t& PI : PLeft) {
-          const std::string_view Name = TreeName(P, P.Entries[PI]);
-          for (uint32_t& JI : JLeft) {
-            if (JI == None || !EqualIgnoringCase(Name, TreeName(J, J.Entries[JI]))) continue;
-            Pairs->push_back({PI, JI});
-            PI = JI = None;
-            break;
-          }
-        }
-      }
-      std::vector<uint32_t> PRest, JRest;
-      for (const uint32_t PI : PLeft)
-        if (PI != None) PRest.push_back(PI);
-      for (const uint32_t JI : JLeft)
-        if (JI != None) JRest.push_back(JI);
-      for (size_t I = 0; I < std::max(PRest.size(), JRest.size()); ++I)
-        Pairs->push_back({I < PRest.size() ? PRest[I] : None, I < JRest.size() ? JRest[I] : None});
-      A = AEnd;
-      B = BEnd;
-    }
-  }
-
-  // Pairs the subdirectories of two corresponding directories: by the
-  // files their subtrees hold alike, then the one left on each side when
-  // one of the two holds no file at all, then by name.
-  static void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J,
-                              const TTreeDir& JDir, std::vector<TPair>* Pairs) {
-    // In depth-first order, which is that of the entries.
-    auto Collect = [](const TTree& Tree, const TTreeDir& Dir) {
-      std::vector<uint32_t> Found;
-      for (uint32_t I = Dir.First; I < Dir.First + Dir.Count; ++I)
-        if (Tree.Entries[I].Kind == TEntryKind::Directory) Found.push_back(I);
-      return Found;
-    };
-    const std::vector<uint32_t> PSubs = Collect(P, PDir), JSubs = Collect(J, JDir);
-    std::vector<uint32_t> PMate(PSubs.size(), None), JMate(JSubs.size(), None);
-    auto Sub = [](const TTree& Tree, const std::vector<uint32_t>& Subs, uint32_t I) -> auto& {
-      return Tree.Dirs[Tree.Entries[Subs[I]].Child()];
-    };
-    // The subdirectory (in Subs) whose subtree holds the directory at Place.
-    auto Holding = [&Sub](const TTree& Tree, const std::vector<uint32_t>& Subs, uint32_t Place) {
-      auto It = std::upper_bound(Subs.begin(), Subs.end(), Place, [&](uint32_t At, uint32_t I) {
-        return At < Tree.Dirs[Tree.Entries[I].Child()].Pre;
-      });
-      if (It == Subs.begin()) return None;
-      const uint32_t Found = uint32_t(It - 1 - Subs.begin());
-      return Place < Sub(Tree, Subs, Found).End ? Found : None;
-    };
-    // Each key of one side's samples that one file of the other tree has
-    // counts for the pair of its directory and the one holding that file.
-    std::vector<std::pair<uint32_t, uint32_t>> Votes;  // (in PSubs, in JSubs)
-    auto Vote = [&](const TTree& From, const std::vector<uint32_t>& FromSubs, const TTree& To,
-                    const std::vector<uint32_t>& ToSubs, bool FromPrimary) {
-      for (uint32_t S = 0; S < FromSubs.size(); ++S) {
-        const TTreeDir& Dir = Sub(From, FromSubs, S);
-        for (uint8_t K = 0; K < Dir.Sampled; ++K) {
-          std::vector<std::pair<TKey, uint32_t>>::const_iterator It;
-          if (!HeldOnce(To, Dir.Sample[K], &It)) continue;
-          const uint32_t Other = Holding(To, ToSubs, It->second);
-          if (Other != None)
-            Votes.push_back(FromPrimary ? std::make_pair(S, Other) : std::make_pair(Other, S));
-        }
-      }
-    };
-    Vote(P, PSubs, J, JSubs, true);
-    Vote(J, JSubs, P, PSubs, false);
-    std::sort(Votes.begin(), Votes.end());
-    auto NameOf = [&](bool Primary, uint32_t I) {
-      return Primary ? TreeName(P, P.Entries[PSubs[I]]) : TreeName(J, J.Entries[JSubs[I]]);
-    };
-    struct TScore {
-      uint32_t PI, JI, Count;
-      int Alike;
-    };
-    std::vector<TScore> Scores;
-    for (size_t I = 0; I < Votes.size();) {
-      size_t End = I;
-      while (End < Votes.size() && Votes[End] == Votes[I]) ++End;
-      const auto [PI, JI] = Votes[I];
-      Scores.push_back({PI, JI, uint32_t(End - I), Likeness(NameOf(true, PI), NameOf(false, JI))});
-      I = End;
-    }
-    std::stable_sort(Scores.begin(), Scores.end(), [](const TScore& A, const TScore& B) {
-      return A.Count != B.Count ? A.Count > B.Count : A.Alike > B.Alike;
-    });
-    auto Mate = [&](uint32_t PI, uint32_t JI) {
-      PMate[PI] = JI;
-      JMate[JI] = PI;
-    };
-    for (const TScore& Score : Scores)
-      if (PMate[Score.PI] == None && JMate[Score.JI] == None) Mate(Score.PI, Score.JI);
-    std::vector<uint32_t> PLeft, JLeft;
-    for (uint32_t I = 0; I < PSubs.size(); ++I)
-      if (PMate[I] == None) PLeft.push_back(I);
-    for (uint32_t I = 0; I < JSubs.size(); ++I)
-      if (JMate[I] == None) JLeft.push_back(I);
-    // Two that both hold files, none alike, are two directories.
-    if (PLeft.size() == 1 && JLeft.size() == 1 &&
-        (!Sub(P, PSubs, PLeft[0]).HoldsFiles || !Sub(J, JSubs, JLeft[0]).HoldsFiles)) {
-      Mate(PLeft[0], JLeft[0]);
-    } else if (!PLeft.empty() && !JLeft.empty()) {
-      // By name: equal names first, then names equal but for case.
-      std::sort(JLeft.begin(), JLeft.end(), [&](uint32_t A, uint32_t B) {
-        return LessIgnoringCase(NameOf(false, A), NameOf(false, B));
-      });
-      for (const int Wanted : {2, 1}) {
-        for (const uint32_t PI : PLeft) {
-          if (PMate[PI] != None) continue;
-          const std::string_view Name = NameOf(true, PI);
-          auto It = std::lower_bound(JLeft.begin(), JLeft.end(), Name,
-                                     [&](uint32_t JI, std::string_view N) {
-                                       return LessIgnoringCase(NameOf(false, JI), N);
-                                     });
-          for (; It != JLeft.end() && EqualIgnoringCase(NameOf(false, *It), Name); ++It) {
-            if (JMate[*It] == None && Likeness(Name, NameOf(false, *It)) >= Wanted) {
-              Mate(PI, *It);
-              break;
-            }
-          }
-        }
-      }
-    }
-    for (uint32_t I = 0; I < PSubs.size(); ++I)
-      Pairs->push_back({PSubs[I], PMate[I] == None ? None : JSubs[PMate[I]]});
-    for (uint32_t I = 0; I < JSubs.size(); ++I)
-      if (JMate[I] == None) Pairs->push_back({None, JSubs[I]});
-  }
-
-  // A directory of the combined tree to make, and the directory of each
-  // tree it is made from (None where a tree does not hold it).
-  struct TWork {
-    uint32_t Merged, Primary, Joliet;
-  };
-  // Makes the combined directory Work.Merged from directory Work.Primary
-  // of P and Work.Joliet of J: its entries named and sorted, its
-  // subdirectories added to the disc's list and to Pending.
-  void MergeDirectory(const TTree& P, const TTree& J, const TWork& Work,
-                      std::vector<TWork>* Pending) {
-    const TTree* Trees[2] = {&P, &J};
-    const uint32_t Copies[2] = {Work.Primary, Work.Joliet};
-    // A damaged disc: a directory whose sectors one tree's copy cannot
-    // read is read from the other tree's copy, and the sectors lost cost
-    // nothing then; only when no copy is whole is that said. A copy that
-    // is wrong in itself (outside the disc, a damaged record) is said
-    // whatever the other holds.
-    std::string Fault, Unread;
-    bool Readable = false, Whole = false;
-    for (int T = 0; T < 2; ++T) {
-      if (Copies[T] == None) continue;
-      const TTreeDir& Copy = Trees[T]->Dirs[Copies[T]];
-      if (Copy.Unreadable) {
-        if (Unread.empty()) Unread = Copy.Fault;
-      } else if (Fault.empty()) {
-        Fault = Copy.Fault;
-      }
-      Readable = Readable || Copy.Read;
-      Whole = Whole || (Copy.Read && Copy.Fault.empty());
-    }
-    if (Fault.empty() && !Whole) Fault = Unread;
-    Dirs[Work.Merged].Fault = std::move(Fault);
-    Dirs[Work.Merged].Listable = Readable;
-
-    std::vector<TPair> Pairs;
-    if (Work.Primary != None && Work.Joliet != None) {
-      for (const bool Others : {false, true})
-        PairFiles(P, P.Dirs[Work.Primary], J, J.Dirs[Work.Joliet], Others, &Pairs);
-      PairDirectories(P, P.Dirs[Work.Primary], J, J.Dirs[Work.Joliet], &Pairs);
-    } else {
-      for (int T = 0; T < 2; ++T) {
-        if (Copies[T] == None) continue;
-        const TTreeDir& Copy = Trees[T]->Dirs[Copies[T]];
-        for (uint32_t I = Copy.First; I < Copy.First + Copy.Count; ++I)
-          Pairs.push_back(T == PrimaryTree ? TPair{I, None} : TPair{None, I});
-      }
-    }
-
-    // Each entry's name: on Linux its Rock Ridge name, else its Joliet
-    // name, else its primary name. Names from the tree that names the disc
-    // come first; a later entry whose name is taken goes by its identifier
-    // as stored, then by that and a number.
-    enum TSource : uint8_t { RockRidge, Joliet, Iso };
-    const TSource DiscSource = RockRidgeNames ? RockRidge : J.Present ? Joliet : Iso;
-    struct TNamed {
-      TPair Pair;
-      uint32_t NameAt = 0;
-      uint32_t Stage = 0;  // 0 its name, 1 its identifier, then numbered
-      uint16_t NameLength = 0;
-      TSource Source;
-    };
-    std::string Names;
-    std::vector<TNamed> Named;
-    Named.reserve(Pairs.size());
-    auto Put = [&Names](std::string_view Name, TNamed* Entry) {
-      Name = Name.substr(0, UINT16_MAX);
-      Entry->NameAt = uint32_t(Names.size());
-      Entry->NameLength = uint16_t(Name.size());
-      Names.append(Name);
-    };
-    auto Stored = [&](const TNamed& Entry) {
-      return Entry.Source == Joliet ? J.Name(J.Entries[Entry.Pair.Joliet])
-                                    : P.Name(P.Entries[Entry.Pair.Primary]);
-    };
-    auto ShownName = [&](const TNamed& Entry) {
-      const std::string_view Identifier = Stored(Entry);
-      const std::string_view Name = Entry.Source == Joliet ? JolietName(Identifier)
-                                    : Entry.Source == Iso  ? IsoName(Identifier)
-                                                           : Identifier;
-      return Name.empty() ? Identifier : Name;
-    };
-    size_t Bytes = 0;
-    for (const TPair& Pair : Pairs) {
-      TNamed Entry;
-      Entry.Pair = Pair;
-      Entry.Source = Iso;
-      if (Pair.Primary != None && P.Entries[Pair.Primary].RockRidge)
-        Entry.Source = RockRidge;
-      else if (Pair.Joliet != None)
-        Entry.Source = Joliet;
-      Bytes += ShownName(Entry).size();
-      Named.push_back(Entry);
-    }
-    std::vector<TPair>().swap(Pairs);
-    Names.reserve(Bytes);
-    for (TNamed& Entry : Named) Put(ShownName(Entry), &Entry);
-    auto NameOf = [&Names](const TNamed& Entry) {
-      return std::string_view(Names.data() + Entry.NameAt, Entry.NameLength);
-    };
-    std::vector<uint32_t> Order(Named.size());
-    for (uint32_t I = 0; I < Order.size(); ++I) Order[I] = I;
-    for (bool Renamed = true; Renamed;) {
-      Renamed = false;
-      std::sort(Order.begin(), Order.end(), [&](uint32_t A, uint32_t B) {
-        const std::string_view NA = NameOf(Named[A]), NB = NameOf(Named[B]);
-        if (NA != NB) return NA < NB;
-        if (Named[A].Stage != Named[B].Stage) return Named[A].Stage < Named[B].Stage;
-        const bool FirstA = Named[A].Source == DiscSource, FirstB = Named[B].Source == DiscSource;
-        if (FirstA != FirstB) return FirstA;
-        return A < B;
-      });
-      // The entries to rename: all but the first of equal names, each with
-      // its place among them, and any named "." or "..", which are no
-      // names of an entry.
-      std::vector<std::pair<uint32_t, uint32_t>> Renames;
-      for (uint32_t I = 0, Place = 0; I < Order.size(); ++I) {
-        const std::string_view Name = NameOf(Named[Order[I]]);
-        Place = I > 0 && Name == NameOf(Named[Order[I - 1]]) ? Place + 1 : 0;
-        if (Place > 0 || Name == "." || Name == "..") Renames.emplace_back(Order[I], Place);
-      }
-      for (const auto& [Index, Place] : Renames) {
-        TNamed& Entry = Named[Index];
-        const std::string_view Identifier = Stored(Entry);
-        if (Entry.Stage == 0 && Identifier != NameOf(Entry)) {
-          Entry.Stage = 1;
-          Put(Identifier, &Entry);
-        } else {
-          Entry.Stage = std::max<uint32_t>(Entry.Stage, 1) + std::max<uint32_t>(Place, 1);
-          Put(std::string(Identifier) + ";" + std::to_string(Entry.Stage), &Entry);
-        }
-      }
-      Renamed = !Renames.empty();
-    }
-
-    std::vector<TNode> Nodes;
-    Nodes.reserve(Named.size());
-    for (const uint32_t I : Order) {
-      const TNamed& Entry = Named[I];
-      const bool FromJoliet = Entry.Source == Joliet;
-      const TTree& Tree = FromJoliet ? J : P;
-      const TTreeEntry& Record = Tree.Entries[FromJoliet ? Entry.Pair.Joliet : Entry.Pair.Primary];
-      TNode Node;
-      Node.NameAt = Entry.NameAt;
-      Node.NameLength = Entry.NameLength;
-      Node.Kind = Record.Kind;
-      Node.Hidden = Record.Hidden || (DotNamesAreHidden && Names[Entry.NameAt] == '.');
-      Node.Fault = Record.Fault;
-      Node.Extent = Record.Extent;
-      if (Record.Kind == TEntryKind::File) {
-        const std::vector<TExtent> All = Tree.FileExtents(Record);
-        Node.Size = Record.Fault == TFileFault::None ? HeldSize(All) : ClaimedSize(All);
-      }
-      if (Record.MoreCount > 0) {
-        Node.Index = uint32_t(Extents.size());
-        Node.MoreCount = Record.MoreCount;
-        Extents.insert(Extents.end(), Tree.Extents.begin() + Record.Index,
-                       Tree.Extents.begin() + Record.Index + Record.MoreCount);
-      }
-      if (Node.Kind == TEntryKind::Directory) {
-        Node.Index = uint32_t(Dirs.size());
-        Dirs.emplace_back();
-        Pending->push_back(
-            {Node.Index, Entry.Pair.Primary == None ? None : P.Entries[Entry.Pair.Primary].Child(),
-             Entry.Pair.Joliet == None ? None : J.Entries[Entry.Pair.Joliet].Child()});
-      }
-      Nodes.push_back(Node);
-    }
-    // The order of names is settled: the sort above put equal names
-    // together, and none is left twice.
-    Names.shrink_to_fit();
-    Dirs[Work.Merged].Names = std::move(Names);
-    Dirs[Work.Merged].Nodes = std::move(Nodes);
-  }
-
-  // The combined tree of P and J.
+  // The combined tree of P and J, made from the root down: each combined
+  // directory from its copies, its subdirectories added to the list.
   void Merge(const TTree& P, const TTree& J) {
+    // A directory of the combined tree to make, and the directory of each
+    // tree it is made from (NoIndex where a tree does not hold it).
+    struct TWork {
+      uint32_t Merged, Primary, Joliet;
+    };
     Dirs.clear();
     Dirs.emplace_back();
-    std::vector<TWork> Pending = {{0, P.Present ? 0 : None, J.Present ? 0 : None}};
+    std::vector<TWork> Pending = {{0, P.Present ? 0 : NoIndex, J.Present ? 0 : NoIndex}};
     while (!Pending.empty()) {
       const TWork Work = Pending.back();
       Pending.pop_back();
-      MergeDirectory(P, J, Work, &Pending);
+      TMergedDir Merged = MergeDirectory(P, Work.Primary, J, Work.Joliet, Rules.HideDotNames);
+      std::vector<TNode> Nodes;
+      Nodes.reserve(Merged.Entries.size());
+      for (const TMergedEntry& Entry : Merged.Entries) {
+        const TTree& Tree = Entry.From() == JolietTree ? J : P;
+        const TTreeEntry& Record = Tree.Entries[Entry.Record()];
+        TNode Node;
+        Node.NameAt = Entry.NameAt;
+        Node.NameLength = Entry.NameLength;
+        Node.Kind = Record.Kind;
+        Node.Hidden = Entry.Hidden;
+        Node.Fault = Record.Fault;
+        Node.Extent = Record.Extent;
+        if (Record.Kind == TEntryKind::File) {
+          const std::vector<TExtent> All = Tree.FileExtents(Record);
+          Node.Size = Record.Fault == TFileFault::None ? HeldSize(All) : Tree.Claimed(Record);
+        }
+        if (Record.MoreCount > 0) {
+          Node.Index = uint32_t(Extents.size());
+          Node.MoreCount = Record.MoreCount;
+          Extents.insert(Extents.end(), Tree.Extents.begin() + Record.Index,
+                         Tree.Extents.begin() + Record.Index + Record.MoreCount);
+        }
+        if (Node.Kind == TEntryKind::Directory) {
+          Node.Index = uint32_t(Dirs.size());
+          Dirs.emplace_back();
+          Pending.push_back({Node.Index, P.Child(Entry.Pair.Primary), J.Child(Entry.Pair.Joliet)});
+        }
+        Nodes.push_back(Node);
+      }
+      Dirs[Work.Merged] = {std::move(Merged.Names), std::move(Nodes), std::move(Merged.Fault),
+                           Merged.Listable};
     }
   }
 
@@ -1022,15 +504,15 @@ struct TDiscImageMedia::TDisc {
     return It != In.Nodes.end() && In.Name(*It) == Name ? &*It : nullptr;
   }
 
-  // The directory that Path leads to; None when it leads to none.
+  // The directory that Path leads to; NoIndex when it leads to none.
   uint32_t FindDirectory(const std::string& Path) {
-    if (CachedDir != None && Path == CachedPath) return CachedDir;
+    if (CachedDir != NoIndex && Path == CachedPath) return CachedDir;
     std::vector<std::string_view> Names;
-    if (!SplitPath(Path, &Names)) return None;
+    if (!SplitPath(Path, &Names)) return NoIndex;
     uint32_t Dir = 0;
     for (const std::string_view Name : Names) {
       const TNode* Node = FindNode(Dir, Name);
-      if (!Node || Node->Kind != TEntryKind::Directory) return None;
+      if (!Node || Node->Kind != TEntryKind::Directory) return NoIndex;
       Dir = Node->Index;
     }
     CachedPath = Path;
@@ -1043,7 +525,7 @@ struct TDiscImageMedia::TDisc {
     const size_t Start = NameStart(Path);
     if (Start <= Source.size()) return nullptr;
     const uint32_t Dir = FindDirectory(Path.substr(0, Start - 1));
-    if (Dir == None || Start == Path.size()) return nullptr;
+    if (Dir == NoIndex || Start == Path.size()) return nullptr;
     return FindNode(Dir, std::string_view(Path).substr(Start));
   }
 
@@ -1083,18 +565,7 @@ struct TDiscImageMedia::TDisc {
     TTree P, J;
     if (Plain) ReadTree(&P, PrimaryTree, Primary->Root);
     if (Joliet) ReadTree(&J, JolietTree, Supplementary->Root);
-    if (Plain && Joliet) {
-      IndexTree(&P);
-      IndexTree(&J);
-      std::vector<TKey> Sampled;
-      for (const TTree* Tree : {&P, &J})
-        for (const TTreeDir& Dir : Tree->Dirs)
-          Sampled.insert(Sampled.end(), Dir.Sample.begin(), Dir.Sample.begin() + Dir.Sampled);
-      std::sort(Sampled.begin(), Sampled.end());
-      Sampled.erase(std::unique(Sampled.begin(), Sampled.end()), Sampled.end());
-      HoldSampled(&P, Sampled);
-      HoldSampled(&J, Sampled);
-    }
+    IndexTrees(&P, &J);
     Merge(P, J);
     if (!Drive && Cut) {
       const uint64_t Volume = VolumeEnd - VolumeStart, ImageEnd = Sectors->Size();
@@ -1112,10 +583,12 @@ TDiscImageMedia::~TDiscImageMedia() = default;
 
 std::unique_ptr<TDiscImageMedia> TDiscImageMedia::Open(TSourceMedia& Files,
                                                        const std::string& Source,
-                                                       std::string* Error, bool Drive) {
+                                                       std::string* Error, bool Drive,
+                                                       const TListingRules& Rules) {
   try {
     auto Disc = std::make_unique<TDisc>();
     Disc->Source = Source;
+    Disc->Rules = Rules;
     TImageFile Image = OpenImageFile(Files, Source, Drive, Error);
     if (!Image.Sectors) return nullptr;
     Disc->Sectors = std::move(Image.Sectors);
@@ -1145,7 +618,7 @@ bool TDiscImageMedia::ListDirectory(const std::string& Dir, std::vector<TDirEntr
   Error->clear();
   try {
     const uint32_t Found = Disc->FindDirectory(Dir);
-    if (Found == None) {
+    if (Found == NoIndex) {
       *Error = std::strerror(ENOENT);
       return false;
     }

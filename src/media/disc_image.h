@@ -15,23 +15,36 @@
 #include <vector>
 
 #include "media/media.h"
+#include "os/path.h"
+
+// How a system lists a disc: whether it reads Rock Ridge names (Linux
+// does; Windows, and its Explorer, show the Joliet names, else the
+// ISO-9660 names), and whether a name that begins with "." is hidden, as
+// in one of its folders (Linux hides it, Windows does not). The defaults
+// are this system's.
+struct TListingRules {
+  bool RockRidgeNames = RockRidgeNamesAreRead;
+  bool HideDotNames = DotNamesAreHidden;
+};
 
 // Paths are the source argument exactly as given, then "/" and one name
 // per level inside the disc; any other path is not on the disc.
 //
 // Every file and directory that the primary tree or the Joliet tree holds
-// is listed, once: an entry both trees hold is one entry. Its name is, on
-// Linux, its Rock Ridge name, else its Joliet name, else its primary name;
-// on Windows, which reads no Rock Ridge, its Joliet name, else its primary
-// name. A primary name loses its ";1" version and the trailing "." of a
-// name without extension, a Joliet name a final ";1" only, a Rock Ridge
-// name nothing. Where two entries of a directory would share a name, the
-// one the other tree holds alone is listed under its identifier as
-// stored, version included. Listings are sorted by these names, byte by
-// byte, as a folder's are (this reader once gave them in the order of the
-// directory records, which ISO-9660 sorts by names padded with blanks). An entry with the hidden
-// (existence) flag is listed as Hidden, and so is a name beginning with "." where the system hides
-// such names in a folder.
+// is listed, once: an entry both trees hold is one entry. Its name is its
+// Rock Ridge name where the listing rules read those (Linux's do), else
+// its Joliet name, else its primary name; under Windows's rules, which
+// read no Rock Ridge, its Joliet name, else its primary name. A primary
+// name loses its ";1" version and the trailing "." of a name without
+// extension, a Joliet name a final ";1" only, a Rock Ridge name nothing.
+// Where two entries of a directory would share a name, the one the other
+// tree holds alone is listed under its identifier as stored, version
+// included. Listings are sorted by these names, byte by byte, as a
+// folder's are (this reader once gave them in the order of the directory
+// records, which ISO-9660 sorts by names padded with blanks). An entry
+// with the hidden (existence) flag is listed as Hidden, and so is a name
+// beginning with "." where the rules hide such names, as the system does
+// in a folder. (tree_pairing.h says how the trees' entries are paired.)
 //
 // Where the primary tree carries Rock Ridge, directories that the
 // mastering tool moved out of a tree too deep for ISO-9660 are listed
@@ -53,10 +66,12 @@ class TDiscImageMedia : public TSourceMedia {
   // when it is a CUE sheet, or with Drive the disc in the drive that the
   // block device Source is, and reads the whole tree of its volume. The
   // image and its BIN are read through Files only: a folder of the
-  // system's, or the memory media of a test. Returns null, with the reason
-  // in *Error, when the file is no disc image or cannot be read at all.
+  // system's, or the memory media of a test. The disc is listed by Rules.
+  // Returns null, with the reason in *Error, when the file is no disc
+  // image or cannot be read at all.
   static std::unique_ptr<TDiscImageMedia> Open(TSourceMedia& Files, const std::string& Source,
-                                               std::string* Error, bool Drive = false);
+                                               std::string* Error, bool Drive = false,
+                                               const TListingRules& Rules = TListingRules());
   ~TDiscImageMedia() override;
 
   bool ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Entries,

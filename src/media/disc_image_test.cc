@@ -27,9 +27,99 @@
 
 namespace {
 
+// Conversions and listings, in both builds.
+struct TConversion {
+  std::string Text;
+  int Status = -1;
+};
+
+// Runs the program in recursive mode with a clock that stands still, so
+// that two runs print the same processing time; on Media when one is
+// given.
+TConversion Convert(const std::string& Source, const std::string& Target,
+                    std::unique_ptr<TSourceMedia> Media = nullptr) {
+  TCapturedRun Run;
+  Run.State.Now = [] { return 0.25; };
+  Run.State.Media = std::move(Media);
+  Run.Program({Source, Target, "-r"});
+  return {Run.Text(), Run.Status};
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+// The console text split into the "...entering " lines and all others.
+void SplitEntering(const std::string& Text, std::vector<std::string>* Entering,
+                   std::vector<std::string>* Others) {
+  for (const std::string& Line : Lines(Text))
+    (Line.rfind("...entering ", 0) == 0 ? Entering : Others)->push_back(Line);
+}
+
+// The listing of Dir, empty when it cannot be listed.
+std::vector<TDirEntry> List(TSourceMedia& Media, const std::string& Dir) {
+  std::vector<TDirEntry> Entries;
+  std::string Error;
+  Media.ListDirectory(Dir, &Entries, &Error);
+  return Entries;
+}
+
+std::vector<std::string> Names(const std::vector<TDirEntry>& Entries) {
+  std::vector<std::string> Result;
+  for (const TDirEntry& Entry : Entries) Result.push_back(Entry.Name);
+  return Result;
+}
+
+// A tree converted from its folder: what every image of it must give.
+struct TFolderRun {
+  std::string Tree, Target;
+  std::vector<std::string> Files;
+  std::vector<std::string> Entering, Others;
+  std::string Text;
+};
+
+TFolderRun ConvertFolder(const std::string& Tree, const std::string& Target) {
+  TFolderRun Run{Tree, Target, {}, {}, {}, {}};
+  const TConversion Folder = Convert(Tree, Target);
+  Run.Text = Folder.Text;
+  Run.Files = ListFiles(Target);
+  SplitEntering(Folder.Text, &Run.Entering, &Run.Others);
+  return Run;
+}
+
+// Converts Source, an image of the folder's tree, into Target: the same
+// files with the same bytes, and the same console text but for the
+// "...entering " lines, which show the image's path followed by the same
+// names.
+void ExpectLikeTheFolder(const TFolderRun& Folder, const std::string& Source,
+                         const std::string& Target, std::unique_ptr<TSourceMedia> Media = nullptr) {
+  const TConversion Image = Convert(Source, Target, std::move(Media));
+  ASSERT_EQ(ListFiles(Target), Folder.Files) << Image.Text;
+  for (const std::string& File : Folder.Files)
+    EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Folder.Target + "/" + File)))
+        << File;
+  std::vector<std::string> Entering, Others;
+  SplitEntering(Image.Text, &Entering, &Others);
+  EXPECT_EQ(Others, Folder.Others);
+  ASSERT_EQ(Entering.size(), Folder.Entering.size()) << Image.Text;
+  for (size_t I = 0; I < Entering.size(); ++I)
+    EXPECT_EQ(Entering[I], "...entering " + Source +
+                               Folder.Entering[I].substr(std::string("...entering ").size() +
+                                                         Folder.Tree.size()));
+}
+
 // Images mastered here by genisoimage and xorriso, which run on Linux; the
 // Windows build reads images that scripts/windows.sh mastered (at the end).
 #ifndef _WIN32
+
+// The listing rules of each system: Linux reads Rock Ridge names and
+// hides dot names, as in its folders; Windows, as its Explorer, shows the
+// Joliet names, else the ISO-9660 names, and hides no dot name.
+const TListingRules LinuxListing = {/*RockRidgeNames=*/true, /*HideDotNames=*/true};
+const TListingRules WindowsListing = {/*RockRidgeNames=*/false, /*HideDotNames=*/false};
 
 constexpr size_t SectorSize = 2048;
 constexpr size_t RawSectorSize = 2352;
@@ -226,51 +316,6 @@ void WriteFixtureDisc(const std::string& Root) {
   WriteFile(Root + "/VOL2/SMP_0030.001", Sample("HORN F3", "", 2222, 175));
 }
 
-struct TConversion {
-  std::string Text;
-  int Status = -1;
-};
-
-// Runs the program in recursive mode with a clock that stands still, so
-// that two runs print the same processing time; on Media when one is
-// given.
-TConversion Convert(const std::string& Source, const std::string& Target,
-                    std::unique_ptr<TSourceMedia> Media = nullptr) {
-  TCapturedRun Run;
-  Run.State.Now = [] { return 0.25; };
-  Run.State.Media = std::move(Media);
-  Run.Program({Source, Target, "-r"});
-  return {Run.Text(), Run.Status};
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-  std::vector<std::string> Result;
-  std::istringstream In(Text);
-  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
-  return Result;
-}
-
-// The console text split into the "...entering " lines and all others.
-void SplitEntering(const std::string& Text, std::vector<std::string>* Entering,
-                   std::vector<std::string>* Others) {
-  for (const std::string& Line : Lines(Text))
-    (Line.rfind("...entering ", 0) == 0 ? Entering : Others)->push_back(Line);
-}
-
-// The listing of Dir, empty when it cannot be listed.
-std::vector<TDirEntry> List(TSourceMedia& Media, const std::string& Dir) {
-  std::vector<TDirEntry> Entries;
-  std::string Error;
-  Media.ListDirectory(Dir, &Entries, &Error);
-  return Entries;
-}
-
-std::vector<std::string> Names(const std::vector<TDirEntry>& Entries) {
-  std::vector<std::string> Result;
-  for (const TDirEntry& Entry : Entries) Result.push_back(Entry.Name);
-  return Result;
-}
-
 const TDirEntry* FindListed(const std::vector<TDirEntry>& Entries, const std::string& Name) {
   for (const TDirEntry& Entry : Entries)
     if (Entry.Name == Name) return &Entry;
@@ -321,44 +366,6 @@ uint32_t RootExtent(const std::string& Image) { return RecordExtent(Image, 16 * 
 
 uint16_t WavChannels(const std::string& Wav) {
   return Wav.size() < 24 ? 0 : uint16_t(uint8_t(Wav[22]) | uint8_t(Wav[23]) << 8);
-}
-
-// A tree converted from its folder: what every image of it must give.
-struct TFolderRun {
-  std::string Tree, Target;
-  std::vector<std::string> Files;
-  std::vector<std::string> Entering, Others;
-  std::string Text;
-};
-
-TFolderRun ConvertFolder(const std::string& Tree, const std::string& Target) {
-  TFolderRun Run{Tree, Target, {}, {}, {}, {}};
-  const TConversion Folder = Convert(Tree, Target);
-  Run.Text = Folder.Text;
-  Run.Files = ListFiles(Target);
-  SplitEntering(Folder.Text, &Run.Entering, &Run.Others);
-  return Run;
-}
-
-// Converts Source, an image of the folder's tree, into Target: the same
-// files with the same bytes, and the same console text but for the
-// "...entering " lines, which show the image's path followed by the same
-// names.
-void ExpectLikeTheFolder(const TFolderRun& Folder, const std::string& Source,
-                         const std::string& Target, std::unique_ptr<TSourceMedia> Media = nullptr) {
-  const TConversion Image = Convert(Source, Target, std::move(Media));
-  ASSERT_EQ(ListFiles(Target), Folder.Files) << Image.Text;
-  for (const std::string& File : Folder.Files)
-    EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Folder.Target + "/" + File)))
-        << File;
-  std::vector<std::string> Entering, Others;
-  SplitEntering(Image.Text, &Entering, &Others);
-  EXPECT_EQ(Others, Folder.Others);
-  ASSERT_EQ(Entering.size(), Folder.Entering.size()) << Image.Text;
-  for (size_t I = 0; I < Entering.size(); ++I)
-    EXPECT_EQ(Entering[I], "...entering " + Source +
-                               Folder.Entering[I].substr(std::string("...entering ").size() +
-                                                         Folder.Tree.size()));
 }
 
 // Masters the folder's tree as How says and converts the image: as the
@@ -517,33 +524,6 @@ TEST(DiscImageTest, EveryEntryOfEitherTree) {
   }
 }
 
-// An entry that one tree holds alone, whose name is one that the tree
-// naming the disc already gives in its directory, goes by its identifier
-// as stored, ";1" included, which no Joliet name can be: here a file
-// hidden from Joliet whose primary record was given the name of the other
-// file's.
-TEST(DiscImageTest, AnEntryWhoseNameIsTakenGoesByItsIdentifier) {
-  TScratchDir Scratch;
-  WriteFile(Scratch / "tree/SMP_0001.001", Sample("IN BOTH", "", 1200, 220));
-  WriteFile(Scratch / "tree/SMP_0002.001", Sample("PRIMARY ONLY", "", 1300, 330));
-  ASSERT_TRUE(
-      MakeIso(Scratch / "tree", Scratch / "master.iso", {"-J", "-hide-joliet", "SMP_0002.001"}));
-  std::string Image = ReadFile(Scratch / "master.iso");
-  const std::vector<size_t> Hidden = FindRecords(Image, "SMP_0002.001;1");
-  ASSERT_EQ(Hidden.size(), 1u);
-  Image[Hidden[0] + 33 + 7] = '1';
-  const std::string Source = Scratch / "disc.iso";
-  WriteFile(Source, Image);
-  std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
-  ASSERT_TRUE(Media);
-  EXPECT_EQ(Names(List(*Media, Source)),
-            (std::vector<std::string>{"SMP_0001.001", "SMP_0001.001;1"}));
-  const TConversion Run = Convert(Source, Scratch / "wav");
-  EXPECT_EQ(ListFiles(Scratch / "wav"),
-            (std::vector<std::string>{"IN BOTH.wav", "PRIMARY ONLY.wav"}))
-      << Run.Text;
-}
-
 // The directories of Iso, of both trees: each block that begins with a
 // "." record naming that block.
 std::vector<TExtent> DirectoriesIn(const std::string& Iso) {
@@ -607,6 +587,58 @@ TEST(DiscImageTest, RockRidgeNames) {
            {"xorriso's own commands", XorrisoNative()}}) {
     SCOPED_TRACE(Label);
     ExpectMasteredLikeTheFolder(Folder, How);
+  }
+}
+
+// The listing rules decide the names and what is hidden. Linux's read the
+// Rock Ridge names and hide a name that begins with ".", as a folder does;
+// Windows's show the Joliet names, else the ISO-9660 names, and hide no
+// such name, so a Windows run converts the samples there too. Each image
+// is read by both.
+TEST(DiscImageTest, EachSystemsListingRules) {
+  TScratchDir Fixture;
+  WriteFile(Fixture / "tree/Piano.smp", Sample("PIANO", "", 1200, 220));
+  WriteFile(Fixture / "tree/.hidden.smp", Sample("DOTTED", "", 1200, 330));
+  WriteFile(Fixture / "tree/.kit/Drum.smp", Sample("DRUM", "", 1200, 440));
+  struct TCase {
+    const char* Label;
+    TMastering How;
+    // The root's listing, " hidden" after a hidden entry, and the files
+    // converted, under Linux's rules and under Windows's.
+    std::vector<std::string> Linux, LinuxFiles, Windows, WindowsFiles;
+  };
+  // The folder's names, those with a dot hidden or not; level 1 names.
+  const std::vector<std::string> Hidden = {".hidden.smp hidden", ".kit hidden", "Piano.smp"};
+  const std::vector<std::string> Shown = {".hidden.smp", ".kit", "Piano.smp"};
+  const std::vector<std::string> Iso = {"PIANO.SMP", "_HIDDEN.SMP", "_KIT"};
+  const std::vector<std::string> One = {"PIANO.wav"};
+  const std::vector<std::string> All = {"DOTTED.wav", "DRUM.wav", "PIANO.wav"};
+  const TCase Cases[] = {
+      {"genisoimage -J -R", Genisoimage({"-J", "-R"}), Hidden, One, Shown, All},
+      {"genisoimage -R", Genisoimage({"-R"}), Hidden, One, Iso, All},
+      {"genisoimage -J", Genisoimage({"-J"}), Hidden, One, Shown, All},
+      {"genisoimage", Genisoimage(), Iso, All, Iso, All},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    const std::string Image = Scratch / "disc.iso";
+    ASSERT_TRUE(Master(Case.How, Fixture / "tree", Image));
+    for (const bool Windows : {false, true}) {
+      SCOPED_TRACE(Windows ? "Windows's rules" : "Linux's rules");
+      TFolderMedia Files;
+      std::string Error;
+      std::unique_ptr<TSourceMedia> Media = TDiscImageMedia::Open(
+          Files, Image, &Error, /*Drive=*/false, Windows ? WindowsListing : LinuxListing);
+      ASSERT_TRUE(Media) << Error;
+      std::vector<std::string> Root;
+      for (const TDirEntry& Entry : List(*Media, Image))
+        Root.push_back(Entry.Name + (Entry.Hidden ? " hidden" : ""));
+      EXPECT_EQ(Root, Windows ? Case.Windows : Case.Linux);
+      const std::string Target = Scratch / (Windows ? "windows" : "linux");
+      const TConversion Run = Convert(Image, Target, std::move(Media));
+      EXPECT_EQ(ListFiles(Target), Windows ? Case.WindowsFiles : Case.LinuxFiles) << Run.Text;
+    }
   }
 }
 
@@ -1554,7 +1586,12 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   // volume is read (VolumesAddressedFromTheDiscsStart reads a drive's
   // last session through the memory media).
   TFolderMedia Devices(TSourceKind::Optical, /*AllowDevices=*/true);
-  EXPECT_EQ(Devices.LastSessionStart(Drive.Device), std::nullopt);
+  std::string Error;
+  const std::unique_ptr<TSourceFile> Device = Devices.OpenFile(Drive.Device, TShare::Read, &Error);
+  ASSERT_TRUE(Device) << Error;
+  EXPECT_EQ(Device->LastSessionStart(), std::nullopt);
+  // It fails in its logical sectors, and is read past the cache.
+  EXPECT_EQ(Device->FailureUnit(), (TFailureUnit{512, true}));
   ExpectLikeTheFolder(Folder, Drive.Device, Scratch / "from-drive");
 }
 
@@ -1711,6 +1748,48 @@ TEST(DiscImageTest, DamagedImagesNeverCrash) {
 
 #endif
 
+// Windows reads no Rock Ridge (nor does its Explorer), and hides no name
+// for its dot: a disc mastered with Rock Ridge alone (genisoimage -R of
+// RockRidgeDiscFiles) shows its ISO-9660 names there. So "f001" is the
+// volume-name file "F001" (and the real "F001" is "F001000"), "f007" and
+// "f008" are a stereo pair, ".hidden" is "_HIDDEN" and converted, "F01."
+// is "F01" and no volume-name file, and the long folder's name is cut to
+// eight characters. On Linux the image is mastered here and read by
+// Windows's rules; on Windows, scripts/windows.sh mastered it, and the
+// program reads it as it reads any image.
+TEST(DiscImageTest, UnderWindowsRulesARockRidgeImageShowsItsIsoNames) {
+#ifdef _WIN32
+  const std::string Image = std::string(TOLVANE_FIXTURES) + "\\rock-ridge.iso";
+  if (ProbePath(Image) != TPathKind::File)
+    GTEST_SKIP() << "no image mastered at " << Image << " (scripts/windows.sh makes it)";
+  std::string Error;
+  std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Image, &Error);
+#else
+  TScratchDir Fixture;
+  for (const auto& [Name, Bytes] : RockRidgeDiscFiles()) WriteFile(Fixture / "rr/" + Name, Bytes);
+  const std::string Image = Fixture / "rock-ridge.iso";
+  ASSERT_TRUE(MakeIso(Fixture / "rr", Image, {"-R"}));
+  std::string Error;
+  TFolderMedia Files;
+  std::unique_ptr<TSourceMedia> Media =
+      TDiscImageMedia::Open(Files, Image, &Error, /*Drive=*/false, WindowsListing);
+#endif
+  ASSERT_TRUE(Media) << Error;
+  EXPECT_EQ(Names(List(*Media, Image)),
+            (std::vector<std::string>{"DOTTED", "F001", "F001000", "F007", "F008", "LONG_NNN",
+                                      "SMP_0001.001", "_HIDDEN"}));
+  EXPECT_EQ(Names(List(*Media, JoinPath(Image, "DOTTED"))),
+            (std::vector<std::string>{"F01", "SMP_0002.001"}));
+  TScratchDir Target;
+  const TConversion Run = Convert(Image, Target.Path(), std::move(Media));
+  EXPECT_EQ(ListFiles(Target.Path()),
+            (std::vector<std::string>{"NO VOLUME/HIDDEN.wav", "NO VOLUME/IN DOTTED.wav",
+                                      "NO VOLUME/LONG FOLDER.wav", "NO VOLUME/LOWER PAIR.wav",
+                                      "NO VOLUME/PLAIN.wav"}))
+      << Run.Text;
+  EXPECT_NE(Run.Text.find("Stereo files : 1 "), std::string::npos) << Run.Text;
+}
+
 #ifdef _WIN32
 // The disc reader on Windows: the image mastered on Linux opens, lists
 // and reads, with "\" between its levels.
@@ -1743,23 +1822,10 @@ TEST(DiscImageTest, OnWindowsAnImageConvertsLikeItsFolder) {
   const std::string Folder = Fixtures + "\\demo-disc", Image = Fixtures + "\\demo.iso";
   if (ProbePath(Image) != TPathKind::File || ProbePath(Folder) != TPathKind::Directory)
     GTEST_SKIP() << "no image mastered at " << Image << " (scripts/windows.sh makes it)";
-  TScratchDir FromFolder, FromImage;
-  TCapturedRun FolderRun, ImageRun;
-  FolderRun.State.Now = ImageRun.State.Now = [] { return 0.5; };
-  FolderRun.Program({Folder, FromFolder.Path(), "-r"});
-  ImageRun.Program({Image, FromImage.Path(), "-r"});
-  const std::vector<std::string> Files = ListFiles(FromFolder.Path());
-  ASSERT_EQ(4u, Files.size()) << FolderRun.Text();
-  EXPECT_EQ(Files, ListFiles(FromImage.Path())) << ImageRun.Text();
-  for (const std::string& File : Files)
-    EXPECT_EQ(ReadFile(FromFolder / File), ReadFile(FromImage / File)) << File;
-  std::string FolderText = FolderRun.Text(), ImageText = ImageRun.Text();
-  for (size_t At; (At = FolderText.find(Folder)) != std::string::npos;)
-    FolderText.replace(At, Folder.size(), "SOURCE");
-  for (size_t At; (At = ImageText.find(Image)) != std::string::npos;)
-    ImageText.replace(At, Image.size(), "SOURCE");
-  EXPECT_EQ(FolderText.substr(0, FolderText.find("    Processing time")),
-            ImageText.substr(0, ImageText.find("    Processing time")));
+  TScratchDir Scratch;
+  const TFolderRun FromFolder = ConvertFolder(Folder, Scratch / "from-folder");
+  ASSERT_EQ(FromFolder.Files.size(), 4u) << FromFolder.Text;
+  ExpectLikeTheFolder(FromFolder, Image, Scratch / "from-image");
 }
 
 // A disc whose file and folder names no 8-bit code page keeps apart:
@@ -1785,42 +1851,6 @@ TEST(DiscImageTest, OnWindowsJolietNamesOfAnyCharacterFindEveryFile) {
   }
 }
 
-// Windows reads no Rock Ridge, and neither does the reader there: a disc
-// mastered with Rock Ridge alone (genisoimage -R of RockRidgeDiscFiles,
-// by scripts/windows.sh) reads with its ISO-9660 names, as Explorer shows
-// it. So "f001" is the volume-name file "F001" (and the real "F001" is
-// "F001000"), "f007" and "f008" are a stereo pair, ".hidden" is
-// "_HIDDEN" and converted, "F01." is "F01" and no volume-name file, and
-// the long folder's name is cut to eight characters.
-TEST(DiscImageTest, OnWindowsARockRidgeImageShowsItsIsoNames) {
-  const std::string Image = std::string(TOLVANE_FIXTURES) + "\\rock-ridge.iso";
-  if (ProbePath(Image) != TPathKind::File)
-    GTEST_SKIP() << "no image mastered at " << Image << " (scripts/windows.sh makes it)";
-  std::string Error;
-  TFolderMedia Files;
-  std::unique_ptr<TDiscImageMedia> Media = TDiscImageMedia::Open(Files, Image, &Error);
-  ASSERT_TRUE(Media) << Error;
-  std::vector<TDirEntry> Entries;
-  ASSERT_TRUE(Media->ListDirectory(Image, &Entries, &Error)) << Error;
-  std::string Names;
-  for (const TDirEntry& Entry : Entries) Names += Entry.Name + " ";
-  EXPECT_EQ("DOTTED F001 F001000 F007 F008 LONG_NNN SMP_0001.001 _HIDDEN ", Names);
-  ASSERT_TRUE(Media->ListDirectory(JoinPath(Image, "DOTTED"), &Entries, &Error)) << Error;
-  Names.clear();
-  for (const TDirEntry& Entry : Entries) Names += Entry.Name + " ";
-  EXPECT_EQ("F01 SMP_0002.001 ", Names);
-
-  TScratchDir Target;
-  TCapturedRun Run;
-  Run.State.Now = [] { return 0.5; };
-  Run.Program({Image, Target.Path(), "-r"});
-  EXPECT_EQ(ListFiles(Target.Path()),
-            (std::vector<std::string>{"NO VOLUME/HIDDEN.wav", "NO VOLUME/IN DOTTED.wav",
-                                      "NO VOLUME/LONG FOLDER.wav", "NO VOLUME/LOWER PAIR.wav",
-                                      "NO VOLUME/PLAIN.wav"}))
-      << Run.Text();
-  EXPECT_NE(Run.Text().find("Stereo files : 1 "), std::string::npos) << Run.Text();
-}
 #endif
 
 }  // namespace

@@ -119,3 +119,44 @@ testing::AssertionResult SameBytes(const std::string& Got, const std::string& Ex
   return testing::AssertionFailure()
          << Got.size() << " bytes instead of " << Expected.size() << ", differing from byte " << At;
 }
+
+void PrintTo(const TTrackFormat& Format, std::ostream* Out) {
+  static const char* const Kinds[] = {"audio", "mode 1", "mode 2 form 1", "mode 2 form 2",
+                                      "mode 2 formless"};
+  *Out << Kinds[size_t(Format.Kind)] << " " << Format.SectorSize << "/" << Format.DataOffset;
+  if (Format.Subchannel) *Out << "+" << unsigned(Format.Subchannel);
+}
+
+void PrintTo(const TLayoutTrack& Track, std::ostream* Out) {
+  *Out << "track " << Track.Number << " (";
+  PrintTo(Track.Format, Out);
+  *Out << (Track.FormatUncertain ? ", uncertain" : "");
+  if (Track.Address) *Out << ", at " << *Track.Address;
+  if (Track.PregapHeld) *Out << ", pregap " << Track.PregapHeld;
+  *Out << "):";
+  for (const TTrackExtent& Extent : Track.Extents) {
+    *Out << " [file ";
+    if (Extent.File == NoFile)
+      *Out << "none";
+    else
+      *Out << Extent.File;
+    *Out << " at " << Extent.Offset << ", ";
+    if (Extent.Sectors == ToFileEnd)
+      *Out << "to its end]";
+    else
+      *Out << Extent.Sectors << " sectors]";
+  }
+}
+
+void PrintTo(const TDiscLayout& Layout, std::ostream* Out) {
+  *Out << "files:";
+  for (const TLayoutFile& File : Layout.Files)
+    *Out << " \"" << File.Name << (File.Itself ? "\" (itself)" : "\"");
+  for (const TLayoutSession& Session : Layout.Sessions) {
+    *Out << "; session " << Session.Number << ":";
+    for (const TLayoutTrack& Track : Session.Tracks) {
+      *Out << " ";
+      PrintTo(Track, Out);
+    }
+  }
+}

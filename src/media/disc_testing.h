@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,10 @@ std::string WrapAsRaw(const std::string& Iso, TRawFormat Format, bool Pregap = f
 // Whether two runs of bytes are equal; when not, their sizes and where
 // they first differ, without printing them.
 testing::AssertionResult SameBytes(const std::string& Got, const std::string& Expected);
+
+// How a failing test prints a disc layout and its parts.
+void PrintTo(const TTrackFormat& Format, std::ostream* Out);
+void PrintTo(const TLayoutTrack& Track, std::ostream* Out);
+void PrintTo(const TDiscLayout& Layout, std::ostream* Out);
 
 #endif  // TOLVANE_MEDIA_DISC_TESTING_H_

@@ -8,7 +8,8 @@
 // system's (a name beginning with "." on Linux). Files that are not
 // regular (FIFOs, devices, sockets) are never opened, so nothing here can
 // block; with AllowDevices a block device (a CD drive) opens as a file
-// whose size is the device's, for the disc reader.
+// whose size is the device's, and which knows the drive's last session,
+// for the disc reader.
 class TFolderMedia : public TSourceMedia {
  public:
   explicit TFolderMedia(TSourceKind Kind = TSourceKind::Disk, bool AllowDevices = false)
@@ -27,9 +28,6 @@ class TFolderMedia : public TSourceMedia {
     return LookupFolderFile(Path, Entry);
   }
   TSourceKind Kind() const override { return SourceKind; }
-  std::optional<uint32_t> LastSessionStart(const std::string& Path) override {
-    return AllowDevices ? DriveLastSession(Path) : std::nullopt;
-  }
 
  private:
   TSourceKind SourceKind;

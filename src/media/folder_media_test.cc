@@ -85,6 +85,10 @@ TEST(FolderMedia, OpensOnlyRegularFilesAndReadsShortAtTheEnd) {
   EXPECT_EQ(3u, File->ReadAt(7, Buffer, sizeof Buffer));
   EXPECT_EQ("789", std::string(Buffer, 3));
   EXPECT_EQ(0u, File->ReadAt(100, Buffer, sizeof Buffer));
+  // A file is read through the system's cache, which fails a page at a
+  // time, and there is no read past it; it is no CD drive.
+  EXPECT_EQ(File->FailureUnit(), (TFailureUnit{4096, false}));
+  EXPECT_EQ(File->LastSessionStart(), std::nullopt);
 }
 
 TEST(FolderMedia, LookupFindsRegularFilesHiddenOrNot) {

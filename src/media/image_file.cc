@@ -1,18 +1,19 @@
 #include "media/image_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
-#include "media/cue_sheet.h"
+#include "media/containers/cue_sheet.h"
+#include "media/containers/raw_image.h"
 #include "media/iso9660.h"
-#include "media/raw_sector.h"
+#include "os/path.h"
 
 namespace {
 
-// A CUE sheet is text of at most this many bytes.
-constexpr uint64_t MaxSheetSize = uint64_t(1) << 20;
 // How far past its descriptors the root directory of a volume that does
 // not start at its track's start is looked for, in blocks: the path
 // tables of many thousand directories may lie between. Blocks are read
@@ -21,25 +22,212 @@ constexpr uint32_t MaxBaseSearch = 16384;
 constexpr size_t SearchChunk = 64;
 
 const char NotAnImage[] = "Not an ISO-9660 image, raw BIN or CUE sheet";
+const char NoVolume[] = "No ISO-9660 volume in its data track";
 
-// The text of File when it may be a CUE sheet: text of at most
-// MaxSheetSize bytes, without a zero byte; else empty.
-std::string SheetText(TSourceFile& File) {
-  std::string Text;
-  if (File.Size() > MaxSheetSize) return Text;
-  Text.resize(size_t(File.Size()));
-  Text.resize(File.ReadAt(0, Text.data(), Text.size()));
-  if (Text.find('\0') != std::string::npos) Text.clear();
-  return Text;
+// The kinds of image file, tried in this order: each container reads the
+// file into a layout, or says that it is not of its kind (or why a file of
+// its kind cannot be read). A new container format is one more line. A
+// drive is not told by its content: it is read as ReadDrive reads it.
+constexpr TContainerReader Containers[] = {
+    ReadIsoImage,
+    ReadRawImage,
+    ReadCueSheet,
+};
+
+// The formats a data track's sectors may lie in, for a container that
+// cannot vouch for the one it names.
+constexpr TTrackFormat DataFormats[] = {
+    CookedMode1,
+    RawMode1,
+    WithSubchannel(RawMode1, FullSubchannelSize),
+    RawMode2,
+    WithSubchannel(RawMode2, FullSubchannelSize),
+    HeaderlessMode2,
+};
+
+bool EqualIgnoringCase(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+           return std::tolower(static_cast<unsigned char>(X)) ==
+                  std::tolower(static_cast<unsigned char>(Y));
+         });
 }
 
-// Whether the user data of sector 16, as File holds its sectors in
-// Layout, begin a volume descriptor.
-bool HoldsVolume(TSourceFile& File, const TSectorLayout& Layout) {
+// Path when a file is there, else a file of its folder whose name differs
+// from Path's only in case; empty when there is neither.
+std::string FindIgnoringCase(TSourceMedia& Files, const std::string& Path) {
+  TDirEntry Entry;
+  if (Files.LookupFile(Path, &Entry)) return Path;
+  const std::string_view Folder = FolderPart(Path);
+  const std::string_view Name = NamePart(Path);
+  if (Name.empty()) return "";
+  std::vector<TDirEntry> Entries;
+  std::string Error;
+  // The folder without its last separator, as the media lists it.
+  std::string Listed(Folder);
+  if (Listed.size() > 1) Listed.pop_back();
+  if (!Files.ListDirectory(Listed.empty() ? "." : Listed, &Entries, &Error)) return "";
+  for (const TDirEntry& Found : Entries)
+    if (Found.Kind == TEntryKind::File && EqualIgnoringCase(Found.Name, Name))
+      return std::string(Folder) + Found.Name;
+  return "";
+}
+
+// The layout of File by the first container that knows its kind; a drive
+// as ReadDrive reads it. False with the reason, or with *Error empty when
+// no container knows the file.
+bool ReadContainer(TSourceFile& File, const std::string& Path, bool Drive, TDiscLayout* Layout,
+                   std::string* Error) {
+  Error->clear();
+  const std::string_view Name = NamePart(Path);
+  if (Drive) return ReadDrive(File, Name, Layout, Error);
+  for (const TContainerReader Read : Containers)
+    if (Read(File, Name, Layout, Error) || !Error->empty()) return Error->empty();
+  return false;
+}
+
+// A layout's files as opened: the container's own, and those it names,
+// found beside it. Only the files of data tracks are opened, each path
+// once.
+struct TOpenedFiles {
+  // By their place in the layout's files; null where not opened.
+  std::vector<std::shared_ptr<TSourceFile>> Files;
+  std::vector<std::string> Paths;   // where each was looked for
+  std::vector<std::string> Errors;  // why one could not be opened
+};
+
+TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPath,
+                             const std::shared_ptr<TSourceFile>& Container,
+                             const TDiscLayout& Layout) {
+  TOpenedFiles Opened;
+  const size_t Count = Layout.Files.size();
+  Opened.Files.resize(Count);
+  Opened.Paths.resize(Count);
+  Opened.Errors.resize(Count);
+  std::vector<bool> Wanted(Count);
+  for (const TLayoutSession& Session : Layout.Sessions)
+    for (const TLayoutTrack& Track : Session.Tracks)
+      for (const TTrackExtent& Extent : Track.Extents)
+        if (IsDataTrack(Track.Format) && Extent.File < Count) Wanted[Extent.File] = true;
+  std::map<std::string, size_t> ByPath;
+  for (size_t I = 0; I < Count; ++I) {
+    if (!Wanted[I]) continue;
+    const TLayoutFile& File = Layout.Files[I];
+    Opened.Paths[I] = File.Itself ? ContainerPath : FindNamedFile(Media, ContainerPath, File.Name);
+    if (File.Itself) {
+      Opened.Files[I] = Container;
+    } else if (const auto Before = ByPath.find(Opened.Paths[I]); Before != ByPath.end()) {
+      Opened.Files[I] = Opened.Files[Before->second];
+      Opened.Errors[I] = Opened.Errors[Before->second];
+    } else {
+      Opened.Files[I] = Media.OpenFile(Opened.Paths[I], TShare::Read, &Opened.Errors[I]);
+      ByPath[Opened.Paths[I]] = I;
+    }
+  }
+  return Opened;
+}
+
+// Whether a volume descriptor begins in the user data of Track's sector
+// 16, as its file holds them (unchecked: the check is the volume's).
+bool HoldsVolume(const TLayoutTrack& Track,
+                 const std::vector<std::shared_ptr<TSourceFile>>& Files) {
+  const std::optional<TSectorPlace> Place = FindSector(Track, FirstDescriptorBlock);
+  if (!Place || Place->File >= Files.size() || !Files[Place->File]) return false;
   uint8_t Block[IsoBlockSize];
-  const uint64_t At =
-      Layout.StartByte + uint64_t(FirstDescriptorBlock) * Layout.FrameSize + Layout.DataOffset;
-  return File.ReadAt(At, Block, sizeof Block) == sizeof Block && HasStandardId(Block);
+  return Files[Place->File]->ReadAt(Place->Byte + Track.Format.DataOffset, Block, sizeof Block) ==
+             sizeof Block &&
+         HasStandardId(Block);
+}
+
+// Track with its sectors in Format: each extent from the same sector of
+// its file.
+TLayoutTrack InFormat(const TLayoutTrack& Track, const TTrackFormat& Format) {
+  TLayoutTrack Other = Track;
+  Other.Format = Format;
+  for (TTrackExtent& Extent : Other.Extents)
+    Extent.Offset = Extent.Offset / Track.Format.FrameSize() * Format.FrameSize();
+  return Other;
+}
+
+// A data track as found: its probe, where it lies on the disc (null
+// sectors when it cannot be placed), and why no volume of it reads,
+// should it come first in the choice.
+struct TProbedTrack {
+  TTrackProbe Probe;
+  TTrackSectors Placed;
+  std::string Reason;
+};
+
+// Probes Track, in the layout's session S as its track T: the first of
+// its formats to try in which a volume descriptor begins is its format;
+// without one, the first. It lies where the layout says; else where its
+// volume says (FindVolumeBase; at the start of the disc when the volume
+// does not say); a track without a volume where the headers of its raw
+// sectors say, and without those it is not placed.
+TProbedTrack ProbeTrack(const TLayoutTrack& Track, size_t S, size_t T, const TOpenedFiles& Opened,
+                        bool Drive) {
+  TProbedTrack Probed;
+  Probed.Probe = {S, T, false};
+  Probed.Reason = NoVolume;
+  const auto WithFile = std::find_if(Track.Extents.begin(), Track.Extents.end(),
+                                     [](const TTrackExtent& E) { return E.File != NoFile; });
+  if (WithFile == Track.Extents.end() || WithFile->File >= Opened.Files.size()) return Probed;
+  const size_t File = WithFile->File;
+  const std::shared_ptr<TSourceFile>& Opens = Opened.Files[File];
+  Probed.Reason = Opened.Paths[File] + ": " + (Opens ? NoVolume : Opened.Errors[File]);
+  if (!Opens) return Probed;
+  const std::vector<TLayoutTrack> Formats = FormatsToTry(Track, *Opens);
+  const auto Found = std::find_if(Formats.begin(), Formats.end(), [&](const TLayoutTrack& Each) {
+    return HoldsVolume(Each, Opened.Files);
+  });
+  Probed.Probe.Volume = Found != Formats.end();
+  const TLayoutTrack& Placed = Probed.Probe.Volume ? *Found : Formats.front();
+  std::optional<uint32_t> Base = Placed.Address;
+  if (!Base) {
+    const std::unique_ptr<TSectorSource> AtStart = MakeTrackSectors(Placed, Opened.Files, 0);
+    Base = Probed.Probe.Volume ? FindVolumeBase(*AtStart).value_or(0) : AtStart->HeaderAddress(0);
+  }
+  if (!Base) return Probed;
+  std::shared_ptr<TSectorSource> Sectors = MakeTrackSectors(Placed, Opened.Files, *Base, Drive);
+  // The track ends with its length, or with its file.
+  uint64_t End = (Sectors->Size() + IsoBlockSize - 1) / IsoBlockSize;
+  if (const uint64_t Length = Placed.Length(); Length != ToFileEnd)
+    End = std::min(End, *Base + Length);
+  Probed.Placed = {std::move(Sectors), *Base, End};
+  return Probed;
+}
+
+// Where a probe stands in the choice: its session's number, then its
+// place in the layout.
+std::tuple<unsigned, size_t, size_t> Rank(const TDiscLayout& Layout, const TTrackProbe& Probe) {
+  return {Layout.Sessions[Probe.Session].Number, Probe.Session, Probe.Track};
+}
+
+// The disc's sectors: the chosen track's, and beside them the other
+// tracks placed, which hold what the chosen volume takes from earlier
+// sessions; one that overlaps a track already placed is left out.
+TImageFile JoinChosen(const std::vector<TProbedTrack>& Probed, size_t Chosen, bool Drive) {
+  TImageFile Image;
+  Image.Drive = Drive;
+  const TTrackSectors& Volume = Probed[Chosen].Placed;
+  Image.VolumeStart = Volume.First;
+  std::vector<TTrackSectors> Joined = {Volume};
+  for (size_t I = 0; I < Probed.size(); ++I) {
+    const TTrackSectors& Track = Probed[I].Placed;
+    const auto Overlaps = [&Track](const TTrackSectors& Other) {
+      return Track.First < Other.End && Other.First < Track.End;
+    };
+    if (I != Chosen && Track.Sectors && std::none_of(Joined.begin(), Joined.end(), Overlaps))
+      Joined.push_back(Track);
+  }
+  // A track that runs to the end of its file needs no bounds.
+  if (Joined.size() == 1 && Volume.End * IsoBlockSize >= Volume.Sectors->Size()) {
+    Image.Sectors = Volume.Sectors;
+  } else {
+    std::sort(Joined.begin(), Joined.end(),
+              [](const TTrackSectors& A, const TTrackSectors& B) { return A.First < B.First; });
+    Image.Sectors = JoinTracks(std::move(Joined));
+  }
+  return Image;
 }
 
 // Whether the block at Bytes begins with the "." record of the directory
@@ -74,147 +262,59 @@ std::optional<uint32_t> PrimaryRoot(TSectorSource& Sectors) {
   return std::nullopt;
 }
 
-// Layout with the disc address that the volume it holds gives its first
-// sector (the track's start when none is found).
-TSectorLayout Placed(const std::shared_ptr<TSourceFile>& File, TSectorLayout Layout) {
-  Layout.Base = FindVolumeBase(*MakeSectorSource(File, Layout)).value_or(0);
-  return Layout;
-}
-
-// A data track of a sheet as read from its file: where it lies on the disc,
-// whether it holds a volume, and its place in the choice of the volume to
-// read (a higher session, else later in the sheet, comes first).
-struct TPlacedTrack {
-  TTrackSectors Sectors;
-  bool Volume = false;
-  std::pair<unsigned, size_t> Rank;
-};
-
-// The image that the CUE sheet at SheetPath describes in Text, through the
-// BINs it names; null sectors with the reason.
-TImageFile OpenSheetImage(TSourceMedia& Files, const std::string& SheetPath,
-                          const std::string& Text, std::string* Error) {
-  TImageFile Image;
-  const TCueSheet Sheet = ParseCueSheet(Text);
-  switch (Sheet.Status) {
-    case TSheetStatus::NotASheet:
-      *Error = NotAnImage;
-      return Image;
-    case TSheetStatus::NoDataTrack:
-      *Error = "the CUE sheet has no data track";
-      return Image;
-    case TSheetStatus::UnreadableMode:
-      *Error = "the CUE sheet's data track is " + Sheet.Mode + ", which tolvane cannot read";
-      return Image;
-    case TSheetStatus::NoFileName:
-      *Error = "the CUE sheet's FILE line names no file";
-      return Image;
-    case TSheetStatus::Found:
-      break;
-  }
-  // Each BIN is opened once, however many tracks it holds.
-  std::map<std::string, std::shared_ptr<TSourceFile>> Bins;
-  std::map<std::string, std::string> BinErrors;
-  std::vector<TPlacedTrack> Tracks;
-  // The reason no volume reads: that of the track that comes first in the
-  // choice.
-  std::pair<unsigned, size_t> FirstRank{0, 0};
-  std::string Reason;
-  for (size_t Order = 0; Order < Sheet.Tracks.size(); ++Order) {
-    const TCueTrack& Track = Sheet.Tracks[Order];
-    const std::pair<unsigned, size_t> Rank{Track.Session, Order};
-    const std::string BinPath = FindSheetFile(Files, SheetPath, Track.File);
-    if (Bins.count(BinPath) == 0 && BinErrors.count(BinPath) == 0) {
-      std::string OpenError;
-      if (std::unique_ptr<TSourceFile> Bin = Files.OpenFile(BinPath, TShare::Read, &OpenError))
-        Bins[BinPath] = std::move(Bin);
-      else
-        BinErrors[BinPath] = OpenError;
-    }
-    if (Order == 0 || Rank > FirstRank) {
-      FirstRank = Rank;
-      Reason = BinPath + ": " +
-               (Bins.count(BinPath) ? "No ISO-9660 volume in its data track" : BinErrors[BinPath]);
-    }
-    if (Bins.count(BinPath) == 0) continue;
-    const std::shared_ptr<TSourceFile>& Bin = Bins[BinPath];
-    std::vector<TSectorLayout> Layouts = TrackLayouts(Track, Bin->Size());
-    // A track at the start of its file may lie there as a BIN alone does,
-    // after the two seconds of pregap the sheet does not count.
-    if (Track.StartSector == 0)
-      if (const std::optional<TSectorLayout> Raw = FindRawLayout(*Bin)) Layouts.push_back(*Raw);
-    const auto Found = std::find_if(Layouts.begin(), Layouts.end(),
-                                    [&](const TSectorLayout& L) { return HoldsVolume(*Bin, L); });
-    TPlacedTrack This;
-    This.Rank = Rank;
-    This.Volume = Found != Layouts.end();
-    TSectorLayout Layout = This.Volume ? Placed(Bin, *Found) : Layouts.front();
-    if (!This.Volume) {
-      // A data track without a volume of its own lies where the headers
-      // of its raw sectors say.
-      const std::optional<uint32_t> Address = MakeSectorSource(Bin, Layout)->HeaderAddress(0);
-      if (!Address) continue;
-      Layout.Base = *Address;
-    }
-    std::shared_ptr<TSectorSource> Sectors = MakeSectorSource(Bin, Layout);
-    // The track ends where the next one of its file begins, or with the
-    // file.
-    uint64_t End = (Sectors->Size() + IsoBlockSize - 1) / IsoBlockSize;
-    if (Track.EndSector != UINT64_MAX)
-      End = std::min(
-          End, Layout.Base +
-                   (Track.EndSector > Track.StartSector ? Track.EndSector - Track.StartSector : 0));
-    This.Sectors = {std::move(Sectors), Layout.Base, End};
-    Tracks.push_back(std::move(This));
-  }
-
-  const TPlacedTrack* Chosen = nullptr;
-  for (const TPlacedTrack& Track : Tracks)
-    if (Track.Volume && (!Chosen || Track.Rank > Chosen->Rank)) Chosen = &Track;
-  if (!Chosen) {
-    *Error = Reason;
-    return Image;
-  }
-  Image.VolumeStart = Chosen->Sectors.First;
-  // The other tracks hold what the chosen volume takes from earlier
-  // sessions; one that overlaps a track already placed is left out.
-  std::vector<TTrackSectors> Joined = {Chosen->Sectors};
-  for (const TPlacedTrack& Track : Tracks) {
-    const auto Overlaps = [&Track](const TTrackSectors& Other) {
-      return Track.Sectors.First < Other.End && Other.First < Track.Sectors.End;
-    };
-    if (&Track != Chosen && std::none_of(Joined.begin(), Joined.end(), Overlaps))
-      Joined.push_back(Track.Sectors);
-  }
-  // A track that runs to the end of its file needs no bounds.
-  if (Joined.size() == 1 && Chosen->Sectors.End * IsoBlockSize >= Chosen->Sectors.Sectors->Size()) {
-    Image.Sectors = Chosen->Sectors.Sectors;
-  } else {
-    std::sort(Joined.begin(), Joined.end(),
-              [](const TTrackSectors& A, const TTrackSectors& B) { return A.First < B.First; });
-    Image.Sectors = JoinTracks(std::move(Joined));
-  }
-  return Image;
-}
-
 }  // namespace
 
-std::optional<TSectorLayout> FindRawLayout(TSourceFile& File) {
-  for (const size_t FrameSize : {RawSectorSize, RawSubchannelSectorSize}) {
-    for (const uint64_t Start : {uint64_t(0), PregapSectors}) {
-      uint8_t Frame[RawSectorSize];
-      if (File.ReadAt((Start + FirstDescriptorBlock) * FrameSize, Frame, sizeof Frame) !=
-              sizeof Frame ||
-          std::memcmp(Frame, SyncPattern, SyncSize) != 0)
-        continue;
-      const size_t Offset = Frame[ModeByteOffset] == 1   ? Mode1DataOffset
-                            : Frame[ModeByteOffset] == 2 ? Mode2DataOffset
-                                                         : 0;
-      if (Offset != 0 && HasStandardId(Frame + Offset))
-        return TSectorLayout{FrameSize, Offset, Start * FrameSize};
-    }
+std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
+                          const std::string& Named) {
+  const std::string Beside(FolderPart(ContainerPath));
+  const bool Absolute = !Named.empty() && IsPathSeparator(Named[0]);
+  const std::string AsWritten = Absolute ? Named : Beside + Named;
+  std::string Found = FindIgnoringCase(Files, AsWritten);
+  if (!Found.empty()) return Found;
+  // The last component, whichever separator the container's system used.
+  const size_t Last = Named.find_last_of("\\/");
+  if (Last != std::string::npos && Last + 1 < Named.size()) {
+    Found = FindIgnoringCase(Files, Beside + Named.substr(Last + 1));
+    if (!Found.empty()) return Found;
   }
-  return std::nullopt;
+  return AsWritten;
+}
+
+std::vector<TLayoutTrack> FormatsToTry(const TLayoutTrack& Track, TSourceFile& File) {
+  if (!Track.FormatUncertain) return {Track};
+  std::vector<TLayoutTrack> Tried;
+  auto Add = [&](const TTrackFormat& Format) {
+    if (std::none_of(Tried.begin(), Tried.end(),
+                     [&](const TLayoutTrack& T) { return T.Format == Format; }))
+      Tried.push_back(InFormat(Track, Format));
+  };
+  const bool Raw = Track.Format.SectorSize == RawSectorSize && Track.Format.Subchannel == 0;
+  const TTrackFormat WithSubchannelData = WithSubchannel(Track.Format, FullSubchannelSize);
+  const uint64_t Size = File.Size();
+  if (Raw && Size % RawSubchannelSectorSize == 0 && Size % RawSectorSize != 0)
+    Add(WithSubchannelData);
+  Add(Track.Format);
+  if (Raw) Add(WithSubchannelData);
+  for (const TTrackFormat& Other : DataFormats) Add(Other);
+  if (!Track.Extents.empty() && Track.Extents[0].Offset == 0 && Track.PregapHeld == 0)
+    if (const std::optional<TRawStart> Start = FindRawStart(File)) {
+      TLayoutTrack Alone = Track;
+      Alone.Format = Start->Format;
+      Alone.PregapHeld = Start->PregapHeld;
+      uint64_t& Sectors = Alone.Extents[0].Sectors;
+      if (Sectors != ToFileEnd) Sectors += Start->PregapHeld;
+      Tried.push_back(std::move(Alone));
+    }
+  return Tried;
+}
+
+std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
+                                   const std::vector<TTrackProbe>& Probes) {
+  std::optional<size_t> Chosen;
+  for (size_t I = 0; I < Probes.size(); ++I)
+    if (Probes[I].Volume && (!Chosen || Rank(Layout, Probes[I]) > Rank(Layout, Probes[*Chosen])))
+      Chosen = I;
+  return Chosen;
 }
 
 std::optional<uint32_t> FindVolumeBase(TSectorSource& Track) {
@@ -250,7 +350,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   Image.Drive = Drive;
   std::shared_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, Error);
   if (!File) return Image;
-
+  // A file that cannot be read where a volume begins cannot be read.
   uint8_t Block[IsoBlockSize];
   const size_t Got =
       File->ReadAt(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block);
@@ -258,51 +358,43 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     *Error = File->LastReadError();
     return Image;
   }
-  if (Got == sizeof Block && HasStandardId(Block)) {
-    if (!Image.Drive) {
-      const TSectorLayout Layout = Placed(File, TSectorLayout());
-      Image.Sectors = MakeSectorSource(File, Layout);
-      Image.VolumeStart = Layout.Base;
-      return Image;
-    }
-    // A drive reads the disc by its addresses; the volume to read is that
-    // of the last session, which the drive knows.
-    Image.Sectors = MakeSectorSource(File, TSectorLayout(), true);
-    if (const std::optional<uint32_t> Session = Files.LastSessionStart(Path); Session && *Session) {
-      const uint64_t At = (uint64_t(*Session) + FirstDescriptorBlock) * IsoBlockSize;
-      if (Image.Sectors->Read(At, Block, sizeof Block) == sizeof Block && HasStandardId(Block))
-        Image.VolumeStart = *Session;
-    }
-    return Image;
-  }
-  if (Image.Drive) {
-    *Error = NotAnImage;
-    return Image;
-  }
-  if (const std::optional<TSectorLayout> Layout = FindRawLayout(*File)) {
-    const TSectorLayout Base = Placed(File, *Layout);
-    Image.Sectors = MakeSectorSource(File, Base);
-    Image.VolumeStart = Base.Base;
+  TDiscLayout Layout;
+  if (!ReadContainer(*File, Path, Drive, &Layout, Error)) {
+    if (Error->empty()) *Error = NotAnImage;
     return Image;
   }
 
-  const std::string Text = SheetText(*File);
-  if (Text.empty()) {
-    *Error = NotAnImage;
-    return Image;
-  }
-  return OpenSheetImage(Files, Path, Text, Error);
+  const TOpenedFiles Opened = OpenLayoutFiles(Files, Path, File, Layout);
+  std::vector<TProbedTrack> Probed;
+  std::vector<TTrackProbe> Probes;
+  for (size_t S = 0; S < Layout.Sessions.size(); ++S)
+    for (size_t T = 0; T < Layout.Sessions[S].Tracks.size(); ++T)
+      if (IsDataTrack(Layout.Sessions[S].Tracks[T].Format)) {
+        Probed.push_back(ProbeTrack(Layout.Sessions[S].Tracks[T], S, T, Opened, Drive));
+        Probes.push_back(Probed.back().Probe);
+      }
+  if (const std::optional<size_t> Chosen = ChooseVolume(Layout, Probes))
+    return JoinChosen(Probed, *Chosen, Drive);
+  // The reason no volume reads: that of the track that comes first in the
+  // choice.
+  const auto First = std::max_element(
+      Probed.begin(), Probed.end(),
+      [&](const auto& A, const auto& B) { return Rank(Layout, A.Probe) < Rank(Layout, B.Probe); });
+  *Error = First != Probed.end() ? First->Reason : NotAnImage;
+  return Image;
 }
 
 std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path) {
   std::string Error;
   const std::unique_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, &Error);
+  TDiscLayout Layout;
   std::vector<std::string> Named;
-  if (!File) return Named;
-  for (const TCueTrack& Track : ParseCueSheet(SheetText(*File)).Tracks) {
-    std::string DataFile = FindSheetFile(Files, Path, Track.File);
-    if (std::find(Named.begin(), Named.end(), DataFile) == Named.end())
-      Named.push_back(std::move(DataFile));
+  if (!File || !ReadContainer(*File, Path, false, &Layout, &Error)) return Named;
+  for (const TLayoutFile& Data : Layout.Files) {
+    if (Data.Itself) continue;
+    std::string Found = FindNamedFile(Files, Path, Data.Name);
+    if (std::find(Named.begin(), Named.end(), Found) == Named.end())
+      Named.push_back(std::move(Found));
   }
   return Named;
 }

@@ -1,19 +1,20 @@
-// Finding the disc in a source file: which kind of image it is, how its
-// sectors lie in it, and where on the disc its volume starts.
+// Finding the disc in a source file: the one place that opens images.
 //
-// The kind is recognised by the content, not the name: an ISO-9660 image
-// or a drive has the standard identifier of its first volume descriptor at
-// byte 16 * 2048; a raw BIN given alone has it in its raw sector 16 (with
-// 2352- or 2448-byte sectors, with or without the two seconds of pregap);
-// any other file of text may be a CUE sheet, which names the BIN.
+// The kind of a file is recognised by its content, not its name, by the
+// container readers of media/containers, tried in turn (an ISO-9660
+// image, a raw BIN given alone, a CUE sheet, which names its BINs); each
+// makes a disc layout of the file. The files the layout names are opened
+// here, through the media given; then each data track is probed for a
+// volume, the volume to read is chosen, and the tracks are placed at
+// their disc addresses and joined into the disc's sectors.
 //
 // A volume's addresses count from the start of the disc, not of its
 // track: a data track after audio tracks (an Enhanced CD) or in a later
 // session holds a volume whose blocks are numbered from where the track
-// lies on the disc, which neither the file nor a CUE sheet says. That
-// base is found from the volume itself (FindVolumeBase), and the image's
-// sectors are read by disc address: the one place where track positions
-// and disc addresses meet.
+// lies on the disc, which neither the file nor a CUE sheet says. Where
+// the layout does not say it, that base is found from the volume itself
+// (FindVolumeBase), and the image's sectors are read by disc address: the
+// one place where track positions and disc addresses meet.
 #ifndef TOLVANE_MEDIA_IMAGE_FILE_H_
 #define TOLVANE_MEDIA_IMAGE_FILE_H_
 
@@ -22,12 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "media/disc_layout.h"
 #include "media/media.h"
 #include "media/sector_source.h"
 
 struct TImageFile {
   // The user data of the disc's blocks by their disc addresses: of the one
-  // track, or of every data track of a CUE sheet that can be placed.
+  // track, or of every data track of a layout that can be placed.
   std::shared_ptr<TSectorSource> Sectors;
   // A block device: a CD drive, read in whole sectors. Its size is the
   // device's, which says nothing about the volume on it.
@@ -40,23 +42,53 @@ struct TImageFile {
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
 // the block device there. The BIN a sheet names is opened from Files too,
-// and a drive's last session is what Files reports for it. Of a sheet's
-// data tracks, the volume of the highest session is read, else that of
-// the last track whose volume reads. On failure the sectors are null and
-// *Error holds the reason: the system's when the file cannot be opened or
-// read, or the path of the BIN a sheet names and why it cannot be read.
+// and a drive's last session is what its opened file reports. The volume
+// read is the one ChooseVolume chooses. On failure the sectors are null
+// and *Error holds the reason: the system's when the file cannot be
+// opened or read, the container's when the file is of its kind but cannot
+// be read, or the path of the BIN a sheet names and why it cannot be
+// read.
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 
-// The data files that the image file at Path of Files names, each once, as
-// OpenImageFile finds them: for a CUE sheet, the file of each data track it
-// reads (FindSheetFile). None for an image that names no other file (an
-// ISO image, a raw BIN) or a file that is no image.
-std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
+// The path in Files of the file that the container at ContainerPath names
+// Named: relative to the container's folder unless absolute. When no file
+// is there, the same name in another case in its folder, then the name's
+// last component (after the last "\" or "/", as in a sheet written on
+// Windows: C:\rips\disc.bin) beside the container, exactly or in another
+// case. When none exists, the path as written, for the error.
+std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
+                          const std::string& Named);
 
-// The layout of a raw image given alone, found from the sector that holds
-// the first volume descriptor; none when it has no such sector.
-std::optional<TSectorLayout> FindRawLayout(TSourceFile& File);
+// The formats to try Track in, in File (its first extent's), the likelier
+// first: its own. Where the container cannot vouch for it, then: a raw
+// track of 2352-byte sectors may carry 96 bytes of subchannel after each
+// sector (that comes first when the file's size is a multiple of 2448
+// bytes but not of 2352); every other format a file of sectors can have,
+// from the same sector of the file; and for a track at the start of its
+// file, the format of a raw BIN given alone, with its two seconds of
+// pregap where it has them.
+std::vector<TLayoutTrack> FormatsToTry(const TLayoutTrack& Track, TSourceFile& File);
+
+// What the probe of one data track of a layout found.
+struct TTrackProbe {
+  // The track's place in the layout.
+  size_t Session = 0, Track = 0;
+  // A volume descriptor begins in its sector 16.
+  bool Volume = false;
+};
+
+// The probe whose volume to read: of the data tracks with a volume, the
+// highest session's, and of those the last in the layout's order; none
+// when no track holds a volume.
+std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
+                                   const std::vector<TTrackProbe>& Probes);
+
+// The files that the image file at Path of Files names, each once, found
+// as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
+// of data and audio tracks alike. None for an image that is its own data
+// (an ISO image, a raw BIN) or a file that is no image.
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The disc address of the first block of Track (its sectors read with Base
 // 0), which holds a volume from its block 0 on: the offset at which the

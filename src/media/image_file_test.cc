@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -141,30 +142,30 @@ TEST(ImageFileTest, FindsWhereTheVolumeStarts) {
   struct TCase {
     const char* Label;
     std::string File;
-    TSectorLayout Layout;
+    TTrackFormat Format;
     std::optional<uint32_t> Base;
   };
   const std::string FromStart = VolumeWithRoot(20, 20, 20);
   const std::string AfterAudio = VolumeWithRoot(11720, 20, 11720);
   // clang-format off
   const TCase Cases[] = {
-      {"addressed from the track's start", FromStart, {2048, 0, 0}, 0},
-      {"addressed from the disc's start", AfterAudio, {2048, 0, 0}, 11700},
+      {"addressed from the track's start", FromStart, CookedMode1, 0},
+      {"addressed from the disc's start", AfterAudio, CookedMode1, 11700},
       {"raw, its headers saying so", WrapAsRaw(AfterAudio, TRawFormat::Mode1, false, 11700),
-       {2352, 16, 0}, 11700},
-      {"raw without headers", WrapAsRaw(AfterAudio, TRawFormat::Mode2Headerless), {2336, 8, 0},
+       RawMode1, 11700},
+      {"raw without headers", WrapAsRaw(AfterAudio, TRawFormat::Mode2Headerless), HeaderlessMode2,
        11700},
       {"raw, its headers saying otherwise",
-       WrapAsRaw(AfterAudio, TRawFormat::Mode1, false, 5000), {2352, 16, 0}, std::nullopt},
-      {"no \".\" record naming the root", VolumeWithRoot(11720, 20, 11721), {2048, 0, 0},
+       WrapAsRaw(AfterAudio, TRawFormat::Mode1, false, 5000), RawMode1, std::nullopt},
+      {"no \".\" record naming the root", VolumeWithRoot(11720, 20, 11721), CookedMode1,
        std::nullopt},
-      {"a root before the descriptors", VolumeWithRoot(10, 20, 10), {2048, 0, 0}, std::nullopt},
+      {"a root before the descriptors", VolumeWithRoot(10, 20, 10), CookedMode1, std::nullopt},
   };
   // clang-format on
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    std::unique_ptr<TSectorSource> Track =
-        MakeSectorSource(std::make_unique<TMemoryFile>(Case.File), Case.Layout);
+    std::unique_ptr<TSectorSource> Track = MakeTrackSectors(
+        TrackInFile(0, Case.Format, 0), {std::make_shared<TMemoryFile>(Case.File)}, 0);
     EXPECT_EQ(FindVolumeBase(*Track), Case.Base);
   }
 }
@@ -211,6 +212,133 @@ TEST(ImageFileTest, ChoosesTheTrackToRead) {
     if (Case.VolumeStart == 1000) {
       EXPECT_TRUE(SameBytes(ReadSectors(*Image.Sectors, 1000 * 2048, 40 * 2048), Second));
     }
+  }
+}
+
+// The choice among the probed data tracks: the highest session's volume,
+// and of one session the last track's, in the layout's order.
+TEST(ImageFileTest, ChoiceOfTheVolume) {
+  // Sessions numbered as given, each with its tracks: whether a probe
+  // found a volume in each.
+  using TSessions = std::vector<std::pair<unsigned, std::vector<bool>>>;
+  struct TCase {
+    const char* Label;
+    TSessions Sessions;
+    std::optional<size_t> Chosen;  // the probe, in the layout's order
+  };
+  const TCase Cases[] = {
+      {"one track", {{1, {true}}}, 0},
+      {"the last of a session", {{1, {true, true, false}}}, 1},
+      {"the highest session", {{1, {true}}, {2, {true}}, {3, {false}}}, 1},
+      {"sessions out of order", {{2, {true}}, {1, {true, true}}}, 0},
+      {"no volume", {{1, {false, false}}}, std::nullopt},
+      {"no data track", {}, std::nullopt},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TDiscLayout Layout;
+    std::vector<TTrackProbe> Probes;
+    for (const auto& [Number, Volumes] : Case.Sessions) {
+      Layout.Sessions.push_back({Number, {}});
+      for (const bool Volume : Volumes) {
+        Layout.Sessions.back().Tracks.push_back(TrackInFile(0, RawMode1, 0));
+        Probes.push_back(
+            {Layout.Sessions.size() - 1, Layout.Sessions.back().Tracks.size() - 1, Volume});
+      }
+    }
+    EXPECT_EQ(ChooseVolume(Layout, Probes), Case.Chosen);
+  }
+}
+
+// The formats a track of a sheet is tried in: the sheet's mode's first,
+// then every other mode's from the same sector of the file, for a sheet
+// that names the wrong mode. A format the container vouches for is the
+// only one.
+TEST(ImageFileTest, FormatsToTryATrackIn) {
+  const TTrackFormat Mode1Subchannel = WithSubchannel(RawMode1, 96);
+  const TTrackFormat Mode2Subchannel = WithSubchannel(RawMode2, 96);
+  using TTried = std::vector<std::pair<TTrackFormat, uint64_t>>;  // format, offset
+  // The other formats of a track at sector Start, after the first ones
+  // given.
+  auto Then = [&](TTried First, uint64_t Start) {
+    for (const TTrackFormat& Format :
+         {CookedMode1, RawMode1, Mode1Subchannel, RawMode2, Mode2Subchannel, HeaderlessMode2})
+      if (std::none_of(First.begin(), First.end(),
+                       [&](const auto& F) { return F.first == Format; }))
+        First.push_back({Format, Start * Format.FrameSize()});
+    return First;
+  };
+  struct TCase {
+    const char* Label;
+    TTrackFormat Format;
+    uint64_t Start;  // its first sector in the file
+    uint64_t FileSize;
+    bool Uncertain;
+    TTried Tried;
+  };
+  // clang-format off
+  const TCase Cases[] = {
+      {"MODE1/2048", CookedMode1, 3, 100 * 2048, true, Then({{CookedMode1, 3 * 2048}}, 3)},
+      {"MODE1/2352", RawMode1, 2, 100 * 2352, true,
+       Then({{RawMode1, 2 * 2352}, {Mode1Subchannel, 2 * 2448}}, 2)},
+      {"MODE2/2352 in a file of 2448-byte sectors", RawMode2, 2, 100 * 2448, true,
+       Then({{Mode2Subchannel, 2 * 2448}, {RawMode2, 2 * 2352}}, 2)},
+      {"MODE1/2352 in a file that fits both", RawMode1, 0, 2352 * 2448, true,
+       Then({{RawMode1, 0}, {Mode1Subchannel, 0}}, 0)},
+      {"MODE2/2336", HeaderlessMode2, 1, 100 * 2336, true, Then({{HeaderlessMode2, 2336}}, 1)},
+      {"a format the container vouches for", RawMode1, 2, 100 * 2448, false,
+       {{RawMode1, 2 * 2352}}},
+  };
+  // clang-format on
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TLayoutTrack Track = TrackInFile(0, Case.Format, Case.Start * Case.Format.FrameSize());
+    Track.FormatUncertain = Case.Uncertain;
+    TMemoryFile File(std::string(size_t(Case.FileSize), '\0'));
+    TTried Tried;
+    for (const TLayoutTrack& Each : FormatsToTry(Track, File))
+      Tried.push_back({Each.Format, Each.Extents[0].Offset});
+    EXPECT_EQ(Tried, Case.Tried);
+  }
+  // A track at the start of its file is tried last as a raw BIN given
+  // alone, with its pregap.
+  TMemoryFile Alone(WrapAsRaw(Volume(), TRawFormat::Mode1, true));
+  TLayoutTrack Track = TrackInFile(0, RawMode2, 0, 40);
+  Track.FormatUncertain = true;
+  TLayoutTrack Raw = TrackInFile(0, RawMode1, 0, 190);
+  Raw.FormatUncertain = true;
+  Raw.PregapHeld = 150;
+  EXPECT_EQ(FormatsToTry(Track, Alone).back(), Raw);
+}
+
+// The file a container names: as written beside it, else in another case,
+// else by its last component beside it.
+TEST(ImageFileTest, FindsTheFileBesideTheContainer) {
+  TMemoryMedia Files;
+  for (const char* Path :
+       {"/rips/Disc Image.BIN", "/rips/exact.bin", "/rips/EXACT.BIN", "/rips/sub/Track.bin"})
+    Files.AddFile(Path, "x");
+  const std::string Sheet = "/rips/disc.cue";
+  struct TCase {
+    const char* Label;
+    std::string Named;
+    std::string Found;
+  };
+  const TCase Cases[] = {
+      {"as written", "exact.bin", "/rips/exact.bin"},
+      {"as written in upper case", "EXACT.BIN", "/rips/EXACT.BIN"},
+      {"in another case", "disc image.bin", "/rips/Disc Image.BIN"},
+      {"in a subfolder, in another case", "sub/TRACK.BIN", "/rips/sub/Track.bin"},
+      {"a Windows path", "C:\\Rips\\Disc Image.bin", "/rips/Disc Image.BIN"},
+      {"an absolute path elsewhere", "/elsewhere/exact.bin", "/rips/exact.bin"},
+      {"an absolute path that exists", "/rips/sub/Track.bin", "/rips/sub/Track.bin"},
+      {"a folder in another case", "SUB", "/rips/SUB"},
+      {"missing", "gone.bin", "/rips/gone.bin"},
+      {"a missing Windows path", "C:\\rips\\gone.bin", "/rips/C:\\rips\\gone.bin"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    EXPECT_EQ(FindNamedFile(Files, Sheet, Case.Named), Case.Found);
   }
 }
 
@@ -262,7 +390,7 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
   EXPECT_EQ(Error, std::strerror(ENOENT));
 }
 
-// The files an image names, as the disc reader finds them: a sheet's data
+// The files an image names, as the disc reader finds them: a sheet's
 // files, each once; no file for an image that is one file, or for what is
 // no image.
 TEST(ImageFileTest, DataFilesThatAnImageNames) {
@@ -280,12 +408,12 @@ TEST(ImageFileTest, DataFilesThatAnImageNames) {
   };
   const TCase Cases[] = {
       {"a sheet", std::string("FILE disc.bin") + DataSheet, "/rips/disc.cue", {"/rips/disc.bin"}},
-      {"two data tracks in two files, one of them twice, and audio",
+      {"three files, one of them with two tracks, and one of audio",
        std::string("FILE \"C:\\rips\\OTHER.BIN\"") + DataSheet + "FILE disc.bin" + DataSheet +
            "  TRACK 02 MODE1/2352\n    INDEX 01 00:10:00\nFILE track03.bin BINARY\n"
            "  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
        "/rips/disc.cue",
-       {"/rips/Other.bin", "/rips/disc.bin"}},
+       {"/rips/Other.bin", "/rips/disc.bin", "/rips/track03.bin"}},
       {"a sheet whose file is missing",
        std::string("FILE gone.bin") + DataSheet,
        "/rips/disc.cue",

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,13 +42,6 @@ class TSourceMedia {
   // The damaged sectors of sample files that the media corrected so far
   // (raw sectors carry the parity that can), each counted once.
   virtual uint64_t CorrectedSectors() const { return 0; }
-  // The first block of the last session of the disc in the CD drive at
-  // Path, as the drive reports it; none when it reports none (the device is
-  // no CD drive).
-  virtual std::optional<uint32_t> LastSessionStart(const std::string& Path) {
-    (void)Path;
-    return std::nullopt;
-  }
 };
 
 // The media behind a source argument: the disc image when it is a regular

@@ -65,6 +65,10 @@ void TMemoryMedia::FailReads(const std::string& Path, uint64_t Start, uint64_t E
   Files[Key(Path)].Failing.push_back({Start, End});
 }
 
+void TMemoryMedia::SetLastSession(const std::string& Path, uint32_t Block) {
+  Files[Key(Path)].Session = Block;
+}
+
 std::shared_ptr<const TReadLog> TMemoryMedia::LogReads(const std::string& Path) {
   std::shared_ptr<TReadLog>& Log = Files[Key(Path)].Log;
   if (!Log) Log = std::make_shared<TReadLog>();
@@ -110,6 +114,7 @@ std::unique_ptr<TSourceFile> TMemoryMedia::OpenFile(const std::string& Path, TSh
   }
   auto File = std::make_unique<TMemoryFile>(It->second.Bytes, It->second.Failing, It->second.Log);
   File->SetFailureUnit(Unit);
+  File->SetLastSessionStart(It->second.Session);
   return File;
 }
 
@@ -118,10 +123,4 @@ bool TMemoryMedia::LookupFile(const std::string& Path, TDirEntry* Found) {
   if (It == Files.end() || !It->second.Bytes) return false;
   *Found = Entry(std::string(NamePart(Path)), TEntryKind::File, It->second.Bytes->size());
   return true;
-}
-
-std::optional<uint32_t> TMemoryMedia::LastSessionStart(const std::string& Path) {
-  auto It = Sessions.find(Path);
-  if (It == Sessions.end()) return std::nullopt;
-  return It->second;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,18 +44,23 @@ class TMemoryFile : public TSourceFile {
   uint64_t Size() const override { return Bytes->size(); }
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override;
   std::string LastReadError() const override;
-  // A disc's sector, unless set otherwise.
-  size_t FailureUnit() const override { return Unit; }
-  void SetFailureUnit(size_t Bytes) { Unit = Bytes; }
+  // A disc's sector in a drive, read past the cache, unless set otherwise.
+  TFailureUnit FailureUnit() const override { return Unit; }
+  void SetFailureUnit(TFailureUnit Given) { Unit = Given; }
+  // Reads as ReadAt does, and is logged alike.
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
     return ReadAt(Position, Buffer, Count);
   }
+  // None, as for a file that is no drive's, unless set.
+  std::optional<uint32_t> LastSessionStart() const override { return Session; }
+  void SetLastSessionStart(std::optional<uint32_t> Block) { Session = Block; }
 
  private:
   std::shared_ptr<const std::string> Bytes;
   std::vector<TByteRange> Failing;
   std::shared_ptr<TReadLog> Log;
-  size_t Unit = 2048;
+  TFailureUnit Unit{2048, true};
+  std::optional<uint32_t> Session;
   bool Failed = false;  // the last read met a failing range
 };
 
@@ -72,11 +78,12 @@ class TMemoryMedia : public TSourceMedia {
   // log outlives the media.
   std::shared_ptr<const TReadLog> LogReads(const std::string& Path);
   void SetKind(TSourceKind Kind) { SourceKind = Kind; }
-  // The FailureUnit of every file opened from now on (a disc's 2048 bytes
-  // unless set).
-  void SetFailureUnit(size_t Bytes) { Unit = Bytes; }
-  // What LastSessionStart reports for Path.
-  void SetLastSession(const std::string& Path, uint32_t Block) { Sessions[Path] = Block; }
+  // The FailureUnit of every file opened from now on (a disc's 2048 bytes,
+  // read past the cache, unless set).
+  void SetFailureUnit(TFailureUnit Given) { Unit = Given; }
+  // What LastSessionStart reports for the files opened at Path from now
+  // on, as for a CD drive's.
+  void SetLastSession(const std::string& Path, uint32_t Block);
 
   bool ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Entries,
                      std::string* Error) override;
@@ -84,7 +91,6 @@ class TMemoryMedia : public TSourceMedia {
                                         std::string* Error) override;
   bool LookupFile(const std::string& Path, TDirEntry* Entry) override;
   TSourceKind Kind() const override { return SourceKind; }
-  std::optional<uint32_t> LastSessionStart(const std::string& Path) override;
 
  private:
   struct TFile {
@@ -93,11 +99,11 @@ class TMemoryMedia : public TSourceMedia {
     std::shared_ptr<const std::string> Bytes;
     std::vector<TByteRange> Failing;
     std::shared_ptr<TReadLog> Log;
+    std::optional<uint32_t> Session;
   };
   std::map<std::string, TFile> Files;
-  std::map<std::string, uint32_t> Sessions;
   TSourceKind SourceKind = TSourceKind::Disk;
-  size_t Unit = 2048;
+  TFailureUnit Unit{2048, true};
 };
 
 // A media that hands every call to another: a test overrides the one call
@@ -120,9 +126,6 @@ class TForwardingMedia : public TSourceMedia {
   TSourceKind Kind() const override { return Inner->Kind(); }
   std::string Warning() const override { return Inner->Warning(); }
   uint64_t CorrectedSectors() const override { return Inner->CorrectedSectors(); }
-  std::optional<uint32_t> LastSessionStart(const std::string& Path) override {
-    return Inner->LastSessionStart(Path);
-  }
 
   std::unique_ptr<TSourceMedia> Inner;
 };

@@ -2,52 +2,14 @@
 // and for the sectors that carry them the P and Q parity of the
 // Reed-Solomon product code that can correct it.
 //
-// A raw sector is 2352 bytes. Mode 1 and mode 2 begin alike (sync pattern,
-// header); mode 2 then has a subheader, stored twice, that tells form 1
-// (2048 bytes of user data with EDC and parity) from form 2 (2324 bytes
-// with EDC alone). Offsets below are those of the 2352-byte sector; a
-// 2336-byte mode 2 frame holds its bytes from Mode2SectorStart on.
+// The sector's bytes are laid out as raw_frame.h says.
 #ifndef TOLVANE_MEDIA_RAW_SECTOR_H_
 #define TOLVANE_MEDIA_RAW_SECTOR_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "media/sector_source.h"
-
-// Bytes 0-11 (SyncSize) hold the sync pattern (SyncPattern); bytes 12-15
-// the header (HeaderAddressOffset): the sector's address as minute, second
-// and frame (BCD), then the mode (ModeByteOffset).
-constexpr size_t HeaderSize = 4;
-// Every EDC is four bytes, least significant byte first.
-constexpr size_t EdcSize = 4;
-
-// Mode 1, after the header: the user data (Mode1DataOffset), then
-constexpr size_t Mode1EdcOffset = 2064;   // the EDC of bytes 0-2063
-constexpr size_t Mode1ZeroOffset = 2068;  // 8 bytes of zeros
-constexpr size_t Mode1ZeroSize = 8;
-// Mode 1 and mode 2 form 1 end alike: the P parity, then the Q parity,
-// of bytes 12-2075 (mode 2 form 1: with its header taken as zero).
-constexpr size_t PParityOffset = 2076;
-constexpr size_t PParitySize = 172;
-constexpr size_t QParityOffset = 2248;
-constexpr size_t QParitySize = 104;
-
-// Mode 2, after the header: the subheader, 4 bytes stored twice (file
-// number, channel number, submode, coding information).
-constexpr size_t SubheaderOffset = 16;
-constexpr size_t SubheaderCopySize = 4;
-constexpr size_t SubmodeOffset = 18;
-// The bit of the submode that marks form 2.
-constexpr uint8_t SubmodeForm2 = 0x20;
-// Form 1: the user data (Mode2DataOffset), then the EDC of bytes
-// 16-2071, then the P and Q parity as in mode 1.
-constexpr size_t Form1EdcOffset = 2072;
-// Form 2: 2324 bytes of user data, then the EDC of bytes 16-2347; an EDC
-// of zero means the sector carries none.
-constexpr size_t Form2EdcOffset = 2348;
-// A 2336-byte mode 2 frame (Mode2SectorSize) is the sector from here on.
-constexpr size_t Mode2SectorStart = RawSectorSize - Mode2SectorSize;
+#include "media/raw_frame.h"
 
 // The frame a raw track holds each sector in.
 enum class TRawSectorKind {

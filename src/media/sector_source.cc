@@ -23,14 +23,39 @@ std::optional<unsigned> FromBcd(uint8_t Byte) {
   return unsigned(Byte >> 4) * 10 + (Byte & 0x0F);
 }
 
+// How a frame of Format is checked; none for a format that carries no
+// check (user data alone, audio, mode 2 without forms).
+std::optional<TRawSectorKind> CheckKind(const TTrackFormat& Format) {
+  const bool Mode2 = Format.Kind == TTrackKind::Mode2Form1 || Format.Kind == TTrackKind::Mode2Form2;
+  if (Format.SectorSize == Mode2SectorSize && Mode2) return TRawSectorKind::Mode2Headerless;
+  if (Format.SectorSize != RawSectorSize) return std::nullopt;
+  if (Format.Kind == TTrackKind::Mode1) return TRawSectorKind::Mode1;
+  if (Mode2) return TRawSectorKind::Mode2;
+  return std::nullopt;
+}
+
+// Whether the frames of Format begin with a sync pattern and a header.
+bool HasHeaders(const TTrackFormat& Format) {
+  return Format.SectorSize == RawSectorSize && Format.Kind != TTrackKind::Audio;
+}
+
+// Where one extent's sectors lie in their file: from StartByte on, the
+// first being the disc's block Base.
+struct TExtentPlace {
+  TTrackFormat Format;
+  uint64_t StartByte = 0;
+  uint32_t Base = 0;
+};
+
 // Sectors of bare user data, back to back from StartByte on: reads go
 // straight through to the file.
 class TUserDataSectors : public TSectorSource {
  public:
-  TUserDataSectors(std::shared_ptr<TSourceFile> File, const TSectorLayout& Layout)
+  TUserDataSectors(std::shared_ptr<TSourceFile> File, const TExtentPlace& Place)
       : File(std::move(File)),
-        StartByte(Layout.StartByte),
-        BaseByte(uint64_t(Layout.Base) * UserDataSize) {}
+        StartByte(Place.StartByte),
+        BaseByte(uint64_t(Place.Base) * UserDataSize),
+        SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)) {}
 
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
     Failure.clear();
@@ -46,15 +71,11 @@ class TUserDataSectors : public TSectorSource {
     return Offset >= BaseByte && Offset < Size() ? Size() - Offset : 0;
   }
   std::string LastReadError() const override { return Failure; }
+  TFailureUnit Unit() const override { return SectorUnit; }
   size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) override {
-    // Straight to the file where its own unit divides the sectors.
-    if (Offset > MaxOffset || Offset < BaseByte) return Read(Offset, Buffer, Count);
-    const uint64_t At = StartByte + (Offset - BaseByte);
-    const size_t Unit = File->FailureUnit();
-    if (At % Unit != 0 || Count % Unit != 0 || reinterpret_cast<uintptr_t>(Buffer) % Unit != 0)
-      return Read(Offset, Buffer, Count);
     Failure.clear();
-    const size_t Got = File->ReadPastCache(At, Buffer, Count);
+    if (Offset > MaxOffset || Offset < BaseByte) return 0;
+    const size_t Got = File->ReadPastCache(StartByte + (Offset - BaseByte), Buffer, Count);
     if (Got < Count) Failure = File->LastReadError();
     return Got;
   }
@@ -63,6 +84,7 @@ class TUserDataSectors : public TSectorSource {
   std::shared_ptr<TSourceFile> File;
   uint64_t StartByte;
   uint64_t BaseByte;
+  TFailureUnit SectorUnit;
   std::string Failure;
 };
 
@@ -104,11 +126,18 @@ class TWholeSectors : public TUserDataSectors {
   uint8_t Sector[UserDataSize];
 };
 
-// Sectors of FrameSize bytes, each holding its user data at DataOffset.
+// Sectors in frames of the format's FrameSize bytes, each holding its
+// user data at DataOffset.
 class TFramedSectors : public TSectorSource {
  public:
-  TFramedSectors(std::shared_ptr<TSourceFile> File, const TSectorLayout& Layout)
-      : File(std::move(File)), Layout(Layout), BaseByte(uint64_t(Layout.Base) * UserDataSize) {}
+  TFramedSectors(std::shared_ptr<TSourceFile> File, const TExtentPlace& Place)
+      : File(std::move(File)),
+        Format(Place.Format),
+        FrameSize(Place.Format.FrameSize()),
+        StartByte(Place.StartByte),
+        Base(Place.Base),
+        BaseByte(uint64_t(Place.Base) * UserDataSize),
+        SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)) {}
 
   // Every data sector is checked as it is read: one that its EDC vouches
   // for, or that carries no check, is taken as it is; one that its parity
@@ -120,25 +149,24 @@ class TFramedSectors : public TSectorSource {
     size_t Done = 0;
     if (Offset > MaxOffset || Offset < BaseByte) return 0;
     Offset -= BaseByte;
-    if (Frames.empty()) Frames.resize(ChunkSectors * Layout.FrameSize);
+    if (Frames.empty()) Frames.resize(ChunkSectors * FrameSize);
     while (Done < Count) {
       const uint64_t First = (Offset + Done) / UserDataSize;
       size_t Skip = size_t((Offset + Done) % UserDataSize);
       const size_t Sectors = size_t(std::min<uint64_t>(
           ChunkSectors, (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
-      const size_t Asked = Sectors * Layout.FrameSize;
-      const size_t Got =
-          File->ReadAt(Layout.StartByte + First * Layout.FrameSize, Frames.data(), Asked);
+      const size_t Asked = Sectors * FrameSize;
+      const size_t Got = File->ReadAt(StartByte + First * FrameSize, Frames.data(), Asked);
       if (Got < Asked) Failure = File->LastReadError();
       for (size_t I = 0; I < Sectors && Done < Count; ++I, Skip = 0) {
         // Only the bytes of a sector that the file holds are user data;
         // the rest of a cut sector is not there.
-        const size_t FrameStart = I * Layout.FrameSize;
+        const size_t FrameStart = I * FrameSize;
         const size_t Held = UserBytes(Got > FrameStart ? Got - FrameStart : 0);
         const size_t Wanted = std::min(Count - Done, UserDataSize - Skip);
         // A frame the file holds whole; a cut one has no check to make.
-        if (Got >= FrameStart + RawFrameSize(Kind)) {
-          switch (CheckRawSector(Frames.data() + FrameStart, Kind)) {
+        if (Kind && Got >= FrameStart + RawFrameSize(*Kind)) {
+          switch (CheckRawSector(Frames.data() + FrameStart, *Kind)) {
             case TRawSectorCheck::Good:
             case TRawSectorCheck::NoCheck:
               break;
@@ -151,7 +179,7 @@ class TFramedSectors : public TSectorSource {
           }
         }
         const size_t Taken = Held > Skip ? std::min(Wanted, Held - Skip) : 0;
-        std::memcpy(Out + Done, Frames.data() + FrameStart + Layout.DataOffset + Skip, Taken);
+        std::memcpy(Out + Done, Frames.data() + FrameStart + Format.DataOffset + Skip, Taken);
         Done += Taken;
         if (Taken < Wanted) return Done;
       }
@@ -161,19 +189,18 @@ class TFramedSectors : public TSectorSource {
   }
 
   uint64_t Size() const override {
-    const uint64_t Bytes = File->Size() > Layout.StartByte ? File->Size() - Layout.StartByte : 0;
-    return BaseByte + Bytes / Layout.FrameSize * UserDataSize +
-           UserBytes(size_t(Bytes % Layout.FrameSize));
+    const uint64_t Bytes = File->Size() > StartByte ? File->Size() - StartByte : 0;
+    return BaseByte + Bytes / FrameSize * UserDataSize + UserBytes(size_t(Bytes % FrameSize));
   }
   uint64_t HeldFrom(uint64_t Offset) const override {
     return Offset >= BaseByte && Offset < Size() ? Size() - Offset : 0;
   }
 
   std::optional<uint32_t> HeaderAddress(uint32_t Block) override {
-    // Only a sector with its sync pattern carries a header.
-    if (Layout.DataOffset < Mode1DataOffset || Block < Layout.Base) return std::nullopt;
-    uint8_t Head[Mode1DataOffset];
-    const uint64_t At = Layout.StartByte + uint64_t(Block - Layout.Base) * Layout.FrameSize;
+    // Only a raw data sector, with its sync pattern, carries a header.
+    if (!HasHeaders(Format) || Block < Base) return std::nullopt;
+    uint8_t Head[SyncSize + HeaderSize];
+    const uint64_t At = StartByte + uint64_t(Block - Base) * FrameSize;
     if (File->ReadAt(At, Head, sizeof Head) != sizeof Head ||
         std::memcmp(Head, SyncPattern, SyncSize) != 0)
       return std::nullopt;
@@ -188,6 +215,7 @@ class TFramedSectors : public TSectorSource {
   }
 
   std::string LastReadError() const override { return Failure; }
+  TFailureUnit Unit() const override { return SectorUnit; }
   uint64_t CorrectedSectors() const override { return CorrectedCount; }
 
  private:
@@ -199,50 +227,69 @@ class TFramedSectors : public TSectorSource {
     Corrected[size_t(Sector)] = true;
   }
 
-  // How a frame of Layout is checked.
-  static TRawSectorKind KindOf(const TSectorLayout& Layout) {
-    if (Layout.FrameSize == Mode2SectorSize) return TRawSectorKind::Mode2Headerless;
-    return Layout.DataOffset == Mode2DataOffset ? TRawSectorKind::Mode2 : TRawSectorKind::Mode1;
-  }
-
   // The user data held by a frame of which the file holds Bytes.
   size_t UserBytes(size_t Bytes) const {
-    const size_t InFrame = std::min(Bytes, Layout.FrameSize);
-    return InFrame > Layout.DataOffset ? std::min(InFrame - Layout.DataOffset, UserDataSize) : 0;
+    const size_t InFrame = std::min(Bytes, FrameSize);
+    return InFrame > Format.DataOffset ? std::min(InFrame - Format.DataOffset, UserDataSize) : 0;
   }
 
   std::shared_ptr<TSourceFile> File;
-  TSectorLayout Layout;
-  TRawSectorKind Kind = KindOf(Layout);
+  TTrackFormat Format;
+  size_t FrameSize;
+  uint64_t StartByte;
+  uint32_t Base;
   uint64_t BaseByte;
+  TFailureUnit SectorUnit;
+  std::optional<TRawSectorKind> Kind = CheckKind(Format);
   std::vector<uint8_t> Frames;
   std::string Failure;
   std::vector<bool> Corrected;  // by the file's sector numbers
   uint64_t CorrectedCount = 0;
 };
 
+// Sectors that no file holds: they read as zeros, and nothing can fail
+// in them.
+class TZeroSectors : public TSectorSource {
+ public:
+  // No file's end bounds these: an extent of zeros that would run to it
+  // holds none.
+  TZeroSectors(uint32_t Base, uint64_t Sectors)
+      : BaseByte(uint64_t(Base) * UserDataSize),
+        EndByte(BaseByte +
+                (Sectors == ToFileEnd ? 0 : std::min(Sectors, MaxOffset / UserDataSize)) *
+                    UserDataSize) {}
+
+  size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
+    if (Offset < BaseByte || Offset >= EndByte) return 0;
+    const size_t Held = size_t(std::min<uint64_t>(Count, EndByte - Offset));
+    std::memset(Buffer, 0, Held);
+    return Held;
+  }
+  uint64_t Size() const override { return EndByte; }
+  uint64_t HeldFrom(uint64_t Offset) const override {
+    return Offset >= BaseByte && Offset < EndByte ? EndByte - Offset : 0;
+  }
+  std::string LastReadError() const override { return ""; }
+  // As read past the cache as through it.
+  TFailureUnit Unit() const override { return {UserDataSize, true}; }
+
+ private:
+  uint64_t BaseByte, EndByte;
+};
+
 // Tracks joined into the disc's one run of blocks.
 class TJoinedTracks : public TSectorSource {
  public:
-  explicit TJoinedTracks(std::vector<TTrackSectors> Tracks) : Tracks(std::move(Tracks)) {}
+  explicit TJoinedTracks(std::vector<TTrackSectors> Tracks)
+      : Tracks(std::move(Tracks)), JoinedUnit(UnitOf(this->Tracks)) {}
 
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
-    Failure.clear();
-    uint8_t* Out = static_cast<uint8_t*>(Buffer);
-    size_t Done = 0;
-    while (Done < Count) {
-      const TTrackSectors* Track = Holding(Offset + Done);
-      if (!Track) break;
-      const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, End(*Track) - (Offset + Done)));
-      const size_t Got = Track->Sectors->Read(Offset + Done, Out + Done, Wanted);
-      Done += Got;
-      if (Got < Wanted) {
-        Failure = Track->Sectors->LastReadError();
-        break;
-      }
-    }
-    return Done;
+    return ReadTracks(Offset, Buffer, Count, false);
   }
+  size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) override {
+    return ReadTracks(Offset, Buffer, Count, true);
+  }
+  TFailureUnit Unit() const override { return JoinedUnit; }
 
   uint64_t Size() const override {
     uint64_t Last = 0;
@@ -269,6 +316,35 @@ class TJoinedTracks : public TSectorSource {
   }
 
  private:
+  // A disc's sector, read past the cache where every track can be.
+  static TFailureUnit UnitOf(const std::vector<TTrackSectors>& Tracks) {
+    bool PastCache = !Tracks.empty();
+    for (const TTrackSectors& Track : Tracks)
+      PastCache = PastCache && Track.Sectors->Unit().PastCache;
+    return {UserDataSize, PastCache};
+  }
+
+  // Reads from each track in turn, through the cache or past it.
+  size_t ReadTracks(uint64_t Offset, void* Buffer, size_t Count, bool PastCache) {
+    Failure.clear();
+    uint8_t* Out = static_cast<uint8_t*>(Buffer);
+    size_t Done = 0;
+    while (Done < Count) {
+      const TTrackSectors* Track = Holding(Offset + Done);
+      if (!Track) break;
+      const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, End(*Track) - (Offset + Done)));
+      const size_t Got = PastCache
+                             ? Track->Sectors->ReadPastCache(Offset + Done, Out + Done, Wanted)
+                             : Track->Sectors->Read(Offset + Done, Out + Done, Wanted);
+      Done += Got;
+      if (Got < Wanted) {
+        Failure = Track->Sectors->LastReadError();
+        break;
+      }
+    }
+    return Done;
+  }
+
   // Where the bytes a track holds end.
   static uint64_t End(const TTrackSectors& Track) {
     const uint64_t Held = Track.Sectors->Size();
@@ -283,23 +359,58 @@ class TJoinedTracks : public TSectorSource {
   }
 
   std::vector<TTrackSectors> Tracks;
+  TFailureUnit JoinedUnit;
   std::string Failure;
 };
 
-}  // namespace
-
-bool operator==(const TSectorLayout& A, const TSectorLayout& B) {
-  return A.FrameSize == B.FrameSize && A.DataOffset == B.DataOffset && A.StartByte == B.StartByte &&
-         A.Base == B.Base;
+// The sectors of one extent of a track of Format, the first being block
+// Base; null where its file was not opened.
+std::unique_ptr<TSectorSource> ExtentSectors(const TTrackExtent& Extent, const TTrackFormat& Format,
+                                             const std::vector<std::shared_ptr<TSourceFile>>& Files,
+                                             uint32_t Base, bool WholeSectors) {
+  if (Extent.File == NoFile) return std::make_unique<TZeroSectors>(Base, Extent.Sectors);
+  if (Extent.File >= Files.size() || !Files[Extent.File]) return nullptr;
+  const std::shared_ptr<TSourceFile>& File = Files[Extent.File];
+  const TExtentPlace Place{Format, Extent.Offset, Base};
+  if (Format.FrameSize() == UserDataSize && Format.DataOffset == 0) {
+    if (WholeSectors) return std::make_unique<TWholeSectors>(File, Place);
+    return std::make_unique<TUserDataSectors>(File, Place);
+  }
+  return std::make_unique<TFramedSectors>(File, Place);
 }
 
-std::unique_ptr<TSectorSource> MakeSectorSource(std::shared_ptr<TSourceFile> File,
-                                                const TSectorLayout& Layout, bool WholeSectors) {
-  if (Layout.FrameSize == UserDataSize && Layout.DataOffset == 0) {
-    if (WholeSectors) return std::make_unique<TWholeSectors>(std::move(File), Layout);
-    return std::make_unique<TUserDataSectors>(std::move(File), Layout);
+}  // namespace
+
+TFailureUnit TrackFailureUnit(const TFailureUnit& File, const TTrackFormat& Format,
+                              uint64_t Offset) {
+  const bool Divides = File.Bytes > 0 && UserDataSize % File.Bytes == 0 && Offset % File.Bytes == 0;
+  const bool UserDataAlone = Format.FrameSize() == UserDataSize && Format.DataOffset == 0;
+  return {UserDataSize, File.PastCache && Divides && UserDataAlone};
+}
+
+std::unique_ptr<TSectorSource> MakeTrackSectors(
+    const TLayoutTrack& Track, const std::vector<std::shared_ptr<TSourceFile>>& Files,
+    uint32_t Base, bool WholeSectors) {
+  const std::vector<TTrackExtent> Extents = ExtentsFromFirstSector(Track);
+  std::vector<TTrackSectors> Parts;
+  uint64_t First = Base;
+  for (const TTrackExtent& Extent : Extents) {
+    if (First > UINT32_MAX) break;  // beyond any disc
+    const bool ToEnd = Extent.Sectors == ToFileEnd;
+    std::unique_ptr<TSectorSource> Sectors =
+        ExtentSectors(Extent, Track.Format, Files, uint32_t(First), WholeSectors);
+    // One extent that runs to the end of its file: its sectors alone.
+    if (ToEnd && Parts.empty() && Sectors) return Sectors;
+    if (ToEnd) {
+      if (Sectors) Parts.push_back({std::move(Sectors), uint32_t(First)});
+      break;
+    }
+    // No disc has more blocks than an address counts.
+    const uint64_t Held = std::min<uint64_t>(Extent.Sectors, UINT32_MAX);
+    if (Sectors) Parts.push_back({std::move(Sectors), uint32_t(First), First + Held});
+    First += Held;
   }
-  return std::make_unique<TFramedSectors>(std::move(File), Layout);
+  return JoinTracks(std::move(Parts));
 }
 
 std::unique_ptr<TSectorSource> JoinTracks(std::vector<TTrackSectors> Tracks) {

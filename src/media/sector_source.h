@@ -1,7 +1,8 @@
-// The user data of a disc's sectors, read from a file in whatever layout
-// the sectors lie in it: the bare 2048 bytes of user data of each sector
-// (an ISO image, a drive), or whole raw sectors with their sync pattern,
-// header and error correction (a BIN).
+// The user data of a disc's sectors, read from the extents of one track of
+// a disc layout in whatever format the sectors lie in their files: the
+// bare 2048 bytes of user data of each sector (an ISO image, a drive), or
+// whole raw sectors with their sync pattern, header and error correction
+// (a BIN), each checked as it is read.
 #ifndef TOLVANE_MEDIA_SECTOR_SOURCE_H_
 #define TOLVANE_MEDIA_SECTOR_SOURCE_H_
 
@@ -12,48 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "media/disc_layout.h"
 #include "os/source_files.h"
-
-// The user data of a data sector (mode 1, or mode 2 form 1).
-constexpr size_t UserDataSize = 2048;
-// A raw sector: a 12-byte sync pattern, a 4-byte header (address and
-// mode), then in mode 1 the user data and its error correction; in mode 2
-// an 8-byte subheader before them.
-constexpr size_t RawSectorSize = 2352;
-constexpr size_t SyncSize = 12;
-inline constexpr uint8_t SyncPattern[SyncSize] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-// The header after the sync: the sector's address in minutes, seconds and
-// frames (BCD, counted from the two seconds before block 0), then its mode.
-constexpr size_t HeaderAddressOffset = 12;
-constexpr size_t ModeByteOffset = 15;
-constexpr size_t Mode1DataOffset = 16;
-constexpr size_t Mode2DataOffset = 24;
-// A raw sector followed by 96 bytes of subchannel data.
-constexpr size_t RawSubchannelSectorSize = 2448;
-// A mode 2 sector without its sync pattern and header: the subheader,
-// then the user data.
-constexpr size_t Mode2SectorSize = 2336;
-constexpr size_t Mode2SectorDataOffset = 8;
-// A CD has 75 sectors to the second; the first track's two seconds of
-// pregap may be kept in a raw image before its sector 0.
-constexpr uint64_t SectorsPerSecond = 75;
-constexpr uint64_t PregapSectors = 150;
-
-// How a disc's sectors lie in a file: one sector every FrameSize bytes
-// from StartByte on, each with its user data at DataOffset. The sector at
-// StartByte is the disc's block Base: a track after audio tracks or in a
-// later session starts at the address it has on the disc, which neither
-// the file nor its CUE sheet says (the gaps between sessions are not in
-// the file), but the volume in it does.
-struct TSectorLayout {
-  size_t FrameSize = UserDataSize;
-  size_t DataOffset = 0;
-  uint64_t StartByte = 0;
-  uint32_t Base = 0;
-};
-
-bool operator==(const TSectorLayout& A, const TSectorLayout& B);
 
 // The user data of the disc's sectors as one run of bytes: block N's data
 // start at N * UserDataSize, N being the block's address on the disc.
@@ -79,9 +40,14 @@ class TSectorSource {
   // The system's reason when the last Read stopped short because a read
   // failed; empty when it stopped at the end of the held data.
   virtual std::string LastReadError() const = 0;
-  // Reads whole sectors (Offset and Count multiples of UserDataSize) past
-  // the system's cache where the file has one, as a salvage of a damaged
-  // disc asks.
+  // What one failure costs in these sectors, derived once from their
+  // files' units when the source is made (TrackFailureUnit).
+  virtual TFailureUnit Unit() const = 0;
+  // Reads whole sectors past the system's cache, as a salvage of a damaged
+  // disc asks: only where Unit() says the sectors have such a read, with
+  // Offset and Count multiples of UserDataSize and Buffer on such a
+  // multiple. As Read, for sectors that no file holds; a source without
+  // such a read is never asked.
   virtual size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) {
     return Read(Offset, Buffer, Count);
   }
@@ -95,13 +61,26 @@ class TSectorSource {
 // cannot be read.
 extern const char DamagedSector[];
 
-// The sectors of File in Layout. With WholeSectors (a drive), the file is
-// only ever read in whole sectors on sector boundaries; a read of part of
-// a sector reads that sector whole and takes the part. Several sources
-// may share one file.
-std::unique_ptr<TSectorSource> MakeSectorSource(std::shared_ptr<TSourceFile> File,
-                                                const TSectorLayout& Layout,
-                                                bool WholeSectors = false);
+// What one failure costs in a track whose sectors lie in Format from byte
+// Offset of a file that fails in File: inside a disc image or on a drive,
+// the disc's sector of 2048 bytes, whatever the file's medium (a failing
+// page of 4096 bytes of an image file costs the two sectors in it). The
+// sectors have a read past the cache where the file has one and its unit
+// divides them as they lie in it: user data alone, each sector on a
+// multiple of the unit.
+TFailureUnit TrackFailureUnit(const TFailureUnit& File, const TTrackFormat& Format,
+                              uint64_t Offset);
+
+// The sectors of Track, whose first sector (INDEX 01) is the disc's block
+// Base; the pregap it holds is passed over. Files are the layout's files
+// as opened, by their place: an extent whose file is null (not opened)
+// holds nothing, one without a file reads as zeros. With WholeSectors (a
+// drive), a file is only ever read in whole sectors on sector boundaries;
+// a read of part of a sector reads that sector whole and takes the part.
+// Several sources may share one file.
+std::unique_ptr<TSectorSource> MakeTrackSectors(
+    const TLayoutTrack& Track, const std::vector<std::shared_ptr<TSourceFile>>& Files,
+    uint32_t Base, bool WholeSectors = false);
 
 // One track of a disc: its sectors, of which it holds the blocks from
 // First up to End.
@@ -114,7 +93,8 @@ struct TTrackSectors {
 // The tracks' sectors as the disc's one run of blocks: a block is read
 // from the track that holds it; where no track does (the gaps between
 // sessions, audio tracks), nothing is held. Tracks are given in order of
-// their first blocks and do not overlap.
+// their first blocks and do not overlap. They have a read past the cache
+// where every track has one.
 std::unique_ptr<TSectorSource> JoinTracks(std::vector<TTrackSectors> Tracks);
 
 #endif  // TOLVANE_MEDIA_SECTOR_SOURCE_H_

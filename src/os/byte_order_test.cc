@@ -2,18 +2,31 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <vector>
 
 TEST(ByteOrder, SwapsEveryWordAndLeavesAnOddTail) {
-  // Lengths around the eight-byte stride, odd and even, down to nothing.
-  for (size_t Length : {0u, 1u, 2u, 3u, 7u, 8u, 9u, 16u, 17u, 31u}) {
-    std::vector<uint8_t> Bytes(Length);
-    std::iota(Bytes.begin(), Bytes.end(), uint8_t(1));
-    std::vector<uint8_t> Expected = Bytes;
-    for (size_t I = 0; I + 1 < Length; I += 2) std::swap(Expected[I], Expected[I + 1]);
+  // The bytes 1, 2, 3... swapped in pairs, at lengths around the 16- and
+  // 8-byte strides, odd and even, down to nothing; an odd last byte stays.
+  const std::vector<std::vector<uint8_t>> Cases = {
+      // clang-format off
+      {},
+      {1},
+      {2, 1},
+      {2, 1, 3},
+      {2, 1, 4, 3, 6, 5, 7},
+      {2, 1, 4, 3, 6, 5, 8, 7},
+      {2, 1, 4, 3, 6, 5, 8, 7, 9},
+      {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15},
+      {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15, 17},
+      {2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15,
+       18, 17, 20, 19, 22, 21, 24, 23, 26, 25, 28, 27, 30, 29, 31},
+      // clang-format on
+  };
+  for (const std::vector<uint8_t>& Expected : Cases) {
+    std::vector<uint8_t> Bytes(Expected.size());
+    for (size_t I = 0; I < Bytes.size(); ++I) Bytes[I] = uint8_t(I + 1);
     SwapBytes16(Bytes.data(), Bytes.size());
-    EXPECT_EQ(Expected, Bytes) << "length " << Length;
+    EXPECT_EQ(Expected, Bytes) << "length " << Expected.size();
   }
 }
 

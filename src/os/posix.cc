@@ -6,9 +6,9 @@
 //
 // In this file, in order:
 //   the source: reading files at a position, listing folders (Examine),
-//     looking files up, opening files and block devices, a drive's last
-//     session (ProbePath, ListFolder, LookupFolderFile, OpenSourceFile,
-//     DriveLastSession, IsOpticalFolder);
+//     looking files up, opening files and block devices with a drive's
+//     last session (ProbePath, ListFolder, LookupFolderFile,
+//     OpenSourceFile, IsOpticalFolder);
 //   the target: writing (WriteAll), the record of a named temporary that
 //     the signal handler removes, the target file and its commit, the
 //     name rules by file system, TPosixTarget;
@@ -77,13 +77,15 @@ ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count, int* Fai
   return ssize_t(Done);
 }
 
-// A file, or with a sector size a block device. A file is read through the
-// page cache, which reads and fails a page at a time; a device is read
-// past the cache, a sector at a time, when a damaged disc is salvaged.
+// A file, or with a sector size a block device. A file is read through
+// the page cache, which reads and fails a page at a time. A device is
+// opened a second time past the page cache where the system allows it
+// (DirectFd), and read there, a sector at a time, when a damaged disc is
+// salvaged; without that it has no read past the cache.
 class TPosixSourceFile : public TSourceFile {
  public:
-  TPosixSourceFile(int Fd, uint64_t Size, size_t SectorSize)
-      : Fd(Fd), FileSize(Size), SectorSize(SectorSize) {}
+  TPosixSourceFile(int Fd, uint64_t Size, size_t SectorSize, int DirectFd)
+      : Fd(Fd), FileSize(Size), SectorSize(SectorSize), DirectFd(DirectFd) {}
   ~TPosixSourceFile() override {
     close(Fd);
     if (DirectFd >= 0) close(DirectFd);
@@ -96,22 +98,28 @@ class TPosixSourceFile : public TSourceFile {
     return ReadFrom(Fd, Position, Buffer, Count);
   }
   std::string LastReadError() const override { return Failure ? SystemError(Failure) : ""; }
-  size_t FailureUnit() const override {
-    if (SectorSize) return SectorSize;
+  TFailureUnit FailureUnit() const override {
+    if (DirectFd >= 0) return {SectorSize, true};
     const long Page = sysconf(_SC_PAGESIZE);
-    return Page > 0 ? size_t(Page) : 4096;
+    return {Page > 0 ? size_t(Page) : 4096, false};
   }
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
-#ifdef O_DIRECT
-    // The device opened again, past the page cache, the first time it is
-    // needed; where that cannot be had, the cached reads serve.
-    if (SectorSize && DirectFd == -1) {
-      DirectFd = open(OpenFilePath(Fd).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
-      if (DirectFd < 0) DirectFd = -2;
-    }
-    if (DirectFd >= 0) return ReadFrom(DirectFd, Position, Buffer, Count);
+    return ReadFrom(DirectFd >= 0 ? DirectFd : Fd, Position, Buffer, Count);
+  }
+  std::optional<uint32_t> LastSessionStart() const override {
+#ifdef CDROMMULTISESSION
+    if (!SectorSize) return std::nullopt;
+    // The drive's answer as a block address; xa_flag says the disc has
+    // sessions after its first. A device that is no CD drive does not
+    // answer.
+    cdrom_multisession Session{};
+    Session.addr_format = CDROM_LBA;
+    if (ioctl(Fd, CDROMMULTISESSION, &Session) != 0) return std::nullopt;
+    if (!Session.xa_flag || Session.addr.lba < 0) return 0;
+    return uint32_t(Session.addr.lba);
+#else
+    return std::nullopt;
 #endif
-    return ReadAt(Position, Buffer, Count);
   }
 
  private:
@@ -124,7 +132,7 @@ class TPosixSourceFile : public TSourceFile {
   int Fd;
   uint64_t FileSize;
   size_t SectorSize;  // of a block device; 0 for a file
-  int DirectFd = -1;  // the device past the cache; -2 when it cannot be had
+  int DirectFd;       // the device past the cache; -1 when there is none
   int Failure = 0;    // of the last read
 };
 
@@ -589,26 +597,13 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare, std
     return nullptr;
   }
   fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<TPosixSourceFile>(Fd, Size, SectorSize);
-}
-
-std::optional<uint32_t> DriveLastSession(const std::string& Device) {
-#ifdef CDROMMULTISESSION
-  const int Fd = open(Device.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (Fd < 0) return std::nullopt;
-  // The drive's answer as a block address; xa_flag says the disc has
-  // sessions after its first.
-  cdrom_multisession Session{};
-  Session.addr_format = CDROM_LBA;
-  const bool Answered = ioctl(Fd, CDROMMULTISESSION, &Session) == 0;
-  close(Fd);
-  if (!Answered) return std::nullopt;
-  if (!Session.xa_flag || Session.addr.lba < 0) return 0;
-  return uint32_t(Session.addr.lba);
-#else
-  (void)Device;
-  return std::nullopt;
+  // A device opened again past the page cache, for the salvage of a
+  // damaged disc; where the system refuses, it is read through the cache.
+  int DirectFd = -1;
+#ifdef O_DIRECT
+  if (SectorSize) DirectFd = open(OpenFilePath(Fd).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
 #endif
+  return std::make_unique<TPosixSourceFile>(Fd, Size, SectorSize, DirectFd);
 }
 
 bool IsOpticalFolder(const std::string& Path) {

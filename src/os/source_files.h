@@ -27,6 +27,25 @@ struct TDirEntry {
   bool Hidden = false;
 };
 
+// What one failed read of a file costs, and how the part that failed is
+// read again.
+struct TFailureUnit {
+  // The least a failed read loses: the span the medium reads and fails as
+  // one. A file is read through the page cache, a page at a time; a block
+  // device read past the cache fails in its logical sector; a file of a
+  // disc image or a drive in the disc's sectors. A power of two.
+  size_t Bytes = 4096;
+  // Whether the file has a read past the system's cache (ReadPastCache),
+  // by which a failing unit costs no more than itself: a block device
+  // opened for direct reads. A file without one is read again as it was
+  // read, by ReadAt.
+  bool PastCache = false;
+};
+
+inline bool operator==(const TFailureUnit& A, const TFailureUnit& B) {
+  return A.Bytes == B.Bytes && A.PastCache == B.PastCache;
+}
+
 // An open file of the source. Reads are positioned, so one object serves a
 // sample for its whole life without a shared file position.
 class TSourceFile {
@@ -39,14 +58,19 @@ class TSourceFile {
   // Why the last read returned short: the system's reason when a read
   // failed, empty when it met the end of the file (or read all it was asked).
   virtual std::string LastReadError() const = 0;
-  // The least a failed read loses: the span the system reads and fails as
-  // one. A file is read through the page cache a page at a time; a block
-  // device read past the cache fails a sector at a time. A power of two.
-  virtual size_t FailureUnit() const = 0;
-  // Reads as ReadAt does, past the system's cache where it has one, so
-  // that a damaged sector costs no more than itself. Position and Count
-  // are multiples of FailureUnit, and Buffer starts on such a multiple.
+  // What one failure costs in this file: the one answer, which the reading
+  // of a damaged disc takes as it is given.
+  virtual TFailureUnit FailureUnit() const = 0;
+  // Reads as ReadAt does, past the system's cache: only where FailureUnit
+  // says the file has such a read. Position and Count are multiples of the
+  // unit, and Buffer starts on such a multiple.
   virtual size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) = 0;
+  // The first block of the last session of the disc, where the file is a
+  // CD drive's and the drive reports it (0 for a disc of one session);
+  // none for any other file: a regular file, a block device that is no CD
+  // drive, and every file on Windows, which reads a drive as the folder
+  // the system mounts.
+  virtual std::optional<uint32_t> LastSessionStart() const { return std::nullopt; }
 };
 
 // What other programs may do with a file while tolvane has it open. Only
@@ -76,12 +100,6 @@ bool LookupFolderFile(const std::string& Path, TDirEntry* Entry);
 // blocking.
 std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
                                             std::string* Error, bool AllowDevice = false);
-
-// The first block of the last session of the disc in the CD drive at
-// Device, as the drive reports it (0 for a disc of one session); none when
-// the device reports none: it is no CD drive. Always none on Windows, where
-// a drive is read as the folder the system mounts.
-std::optional<uint32_t> DriveLastSession(const std::string& Device);
 
 // True when the folder Path lies on an optical disc (an ISO-9660 or UDF
 // file system, or a CD-ROM drive), where reads should be few and long.

@@ -20,7 +20,7 @@
 //     files at a position, listing folders, looking files up, opening
 //     files (ClassifyListed: the kind and size of a listed entry,
 //     ProbePath, ListFolder, LookupFolderFile, OpenSourceFile,
-//     DriveLastSession, IsOpticalFolder).
+//     IsOpticalFolder).
 // In windows_target.cc: the target (the record of the temporary that the
 // console's control handler removes, the target file and its commit,
 // TWindowsTarget) and the control handler. In windows_console.cc: the
@@ -211,8 +211,8 @@ class TWindowsSourceFile : public TSourceFile {
     return Done;
   }
   std::string LastReadError() const override { return ReadError; }
-  // The system's cache reads a page at a time.
-  size_t FailureUnit() const override { return 4096; }
+  // The system's cache reads a page at a time; there is no read past it.
+  TFailureUnit FailureUnit() const override { return {4096, false}; }
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
     return ReadAt(Position, Buffer, Count);
   }
@@ -377,11 +377,6 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Shar
   }
   return std::make_unique<TWindowsSourceFile>(Handle,
                                               SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow));
-}
-
-std::optional<uint32_t> DriveLastSession(const std::string&) {
-  // A drive is read as its folder here: the system finds its session.
-  return std::nullopt;
 }
 
 bool IsOpticalFolder(const std::string& Path) {

@@ -12,9 +12,11 @@
 #include <functional>
 #include <unordered_set>
 
+#include "media/memory_media.h"
 #include "os/path.h"
 #include "os/text.h"
 #include "os/unicode.h"
+#include "sample/sample.h"
 #ifdef _WIN32
 #include "os/windows_paths.h"
 #endif
@@ -29,55 +31,96 @@ std::string Dot(const char* Hidden, const char* Shown) {
   return DotNamesAreHidden ? Hidden : Shown;
 }
 
-// The name a stored name takes as one level of a target path, under the
-// Linux rules (on Linux) and under the Windows rules (on both systems).
+// Where a name comes from on a disc: a sample file's name field (the
+// output file's stem), its folder-name field, or a volume-name file.
+enum class TDiscName { Sample, Folder, Volume };
+
+// The level of a target path that Stored, the 16 bytes a disc holds, gives
+// under Rules: read as the sample layer reads it (a sample's stem and
+// folder name from a sample file loaded as the walk loads it, a volume's
+// name trimmed), then named for the target.
+std::string TargetLevel(TDiscName Kind, const std::string& Stored, TNameRules Rules) {
+  if (Kind == TDiscName::Volume) return OutputName(VolumeName(Stored), Rules);
+  TSynthSample Synth = Tone(Kind == TDiscName::Sample ? Stored : "X", 8);
+  if (Kind == TDiscName::Folder) Synth.FolderName = Stored;
+  TMemoryMedia Media;
+  Media.AddFile("/disc/S", BuildSampleFile(Synth));
+  const TAxkSample Sample(Media, "/disc/S");
+  if (Kind == TDiscName::Sample) return OutputName(Sample.FileStem(), Rules, ".wav");
+  return OutputName(Sample.FolderName().View(), Rules);
+}
+
+// The bytes of a disc's names to the names of the target's files and
+// folders, under the Linux rules (on Linux) and under the Windows rules
+// (on both systems). Sample and folder names get the sample layer's
+// replacements (a blank-trimmed name; "/" "?" and a zero byte "_", "<" ">"
+// "[" "]", "*" "#", a double quote "inches"); a volume name is trimmed
+// only; then the target's rules apply to all three.
 TEST(OutputName, LinuxAndWindowsRules) {
+  const TDiscName Sample = TDiscName::Sample, Folder = TDiscName::Folder,
+                  Volume = TDiscName::Volume;
   struct {
-    std::string Stored;
-    const char* Extension;
+    TDiscName Kind;
+    std::string Stored;  // padded with blanks to 16 bytes
     std::string Posix, Windows;
   } Cases[] = {
       // clang-format off
-      {"PIANO C3", ".wav", "PIANO C3.wav", "PIANO C3.wav"},
+      {Sample, "PIANO C3", "PIANO C3.wav", "PIANO C3.wav"},
+      {Volume, "  VOLUME 1", "VOLUME 1", "VOLUME 1"},
+      {Folder, "   BRASS", "BRASS", "BRASS"},
+      // The sample layer's replacements; a volume name keeps its bytes.
+      {Sample, "A/B?C<D>E*F", "A_B_C[D]E#F.wav", "A_B_C[D]E#F.wav"},
+      {Sample, "12\" KICK", "12inches KICK.wav", "12inches KICK.wav"},
+      // Each quote grows the name by five; the stem keeps 16 bytes.
+      {Sample, "\"\"\"", "inchesinchesinch.wav", "inchesinchesinch.wav"},
+      {Volume, "Q?*<>\"", "Q?*<>\"", "Q_____"},
+      {Sample, std::string("\x01 A\0B \x1f", 8), "A_B.wav", "A_B.wav"},
+      // Only the first 14 bytes: the stereo mark is not part of the name.
+      {Sample, "ABCDEFGHIJKLMN-L", "ABCDEFGHIJKLMN.wav", "ABCDEFGHIJKLMN.wav"},
       // Names that would climb out of their folder, or split into two.
-      {".", "", "_", "_"},
-      {"..", "", "__", "__"},
-      {"A/B", "", "A_B", "A_B"},
-      {std::string("A\0B", 3), "", "A_B", "A_B"},
+      {Folder, ".", "_", "_"},
+      {Folder, "  ..", "__", "__"},
+      {Volume, "..", "__", "__"},
+      {Volume, "A/B", "A_B", "A_B"},
+      {Volume, std::string("\0\0\tDRUMS/KITS\r\n ", 16), "DRUMS_KITS", "DRUMS_KITS"},
+      {Volume, std::string("A\0B", 3), "A_B", "A_B"},
+      {Folder, std::string("A\0B", 3), "A_B", "A_B"},
+      {Folder, "../../etc", "_.._.._etc", Dot("_.._.._etc", ".._.._etc")},
       // A leading dot would hide the name on Linux.
-      {"", ".wav", "_.wav", Dot("_.wav", ".wav")},
-      {".HIDDEN", ".wav", "_.HIDDEN.wav", Dot("_.HIDDEN.wav", ".HIDDEN.wav")},
-      {"...", "", "_...", Dot("_.._", ".._")},
-      {"A\\B:C|D", ".wav", "A\\B:C|D.wav", "A_B_C_D.wav"},
-      {"Q?*<>\"", "", "Q?*<>\"", "Q_____"},
-      {std::string("A\x01\x1f\x7f" "B", 5), "", std::string("A\x01\x1f\x7f" "B", 5), "A__\x7f" "B"},
-      {"KIT.", "", "KIT.", "KIT_"},
-      {"KIT..", "", "KIT..", "KIT._"},
-      {"CON", ".wav", "CON.wav", "CON_.wav"},
-      {"con", "", "con", "con_"},
-      {"Nul.X", ".wav", "Nul.X.wav", "Nul_.X.wav"},
-      {"AUX ", ".wav", "AUX .wav", "AUX_ .wav"},
-      {"PRN", "", "PRN", "PRN_"},
-      {"COM0", ".wav", "COM0.wav", "COM0_.wav"},
-      {"lpt9", "", "lpt9", "lpt9_"},
-      {"CONIN$", ".wav", "CONIN$.wav", "CONIN$_.wav"},
-      {"conout$", "", "conout$", "conout$_"},
-      {"CON.", "", "CON.", "CON_"},
+      {Sample, "", "_.wav", Dot("_.wav", ".wav")},
+      {Sample, ".HIDDEN", "_.HIDDEN.wav", Dot("_.HIDDEN.wav", ".HIDDEN.wav")},
+      {Folder, "...", "_...", Dot("_.._", ".._")},
+      // Characters Windows does not allow in a name.
+      {Sample, "A\\B:C|D", "A\\B:C|D.wav", "A_B_C_D.wav"},
+      {Volume, std::string("A\x01\x1f\x7f" "B", 5), std::string("A\x01\x1f\x7f" "B", 5), "A__\x7f" "B"},
+      {Folder, "KIT.", "KIT.", "KIT_"},
+      {Folder, "KIT..", "KIT..", "KIT._"},
+      // Device names, in any case, alone or before an extension.
+      {Sample, "CON", "CON.wav", "CON_.wav"},
+      {Folder, "con", "con", "con_"},
+      {Sample, "Nul.X", "Nul.X.wav", "Nul_.X.wav"},
+      {Sample, "AUX .X", "AUX .X.wav", "AUX_ .X.wav"},
+      {Volume, "PRN", "PRN", "PRN_"},
+      {Sample, "COM0", "COM0.wav", "COM0_.wav"},
+      {Folder, "lpt9", "lpt9", "lpt9_"},
+      {Sample, "CONIN$", "CONIN$.wav", "CONIN$_.wav"},
+      {Volume, "conout$", "conout$", "conout$_"},
+      {Folder, "CON.", "CON.", "CON_"},
       // Not device names.
-      {"CONSOLE", ".wav", "CONSOLE.wav", "CONSOLE.wav"},
-      {"COM10", ".wav", "COM10.wav", "COM10.wav"},
-      {"LPT", ".wav", "LPT.wav", "LPT.wav"},
-      {"CON 2", ".wav", "CON 2.wav", "CON 2.wav"},
-      {"XCON", ".wav", "XCON.wav", "XCON.wav"},
+      {Sample, "CONSOLE", "CONSOLE.wav", "CONSOLE.wav"},
+      {Sample, "COM10", "COM10.wav", "COM10.wav"},
+      {Sample, "LPT", "LPT.wav", "LPT.wav"},
+      {Sample, "CON 2", "CON 2.wav", "CON 2.wav"},
+      {Volume, "XCON", "XCON", "XCON"},
   };
   // clang-format on
   for (const auto& Case : Cases) {
+    const std::string Stored =
+        Case.Kind == TDiscName::Volume ? BuildVolumeFile(Case.Stored) : NameField(Case.Stored);
 #ifndef _WIN32
-    EXPECT_EQ(Case.Posix, OutputName(Case.Stored, TNameRules::Posix, Case.Extension))
-        << Case.Stored;
+    EXPECT_EQ(Case.Posix, TargetLevel(Case.Kind, Stored, TNameRules::Posix)) << Case.Stored;
 #endif
-    EXPECT_EQ(Case.Windows, OutputName(Case.Stored, TNameRules::Windows, Case.Extension))
-        << Case.Stored;
+    EXPECT_EQ(Case.Windows, TargetLevel(Case.Kind, Stored, TNameRules::Windows)) << Case.Stored;
   }
 }
 

@@ -286,6 +286,11 @@ void InterleaveStereo(const uint8_t* Left, const uint8_t* Right, size_t Frames, 
   }
 }
 
+TFailureUnit SalvageUnit(const TFailureUnit& Given) {
+  if (Given.Bytes > 0 && Given.Bytes <= MaxFailureUnit) return Given;
+  return {MaxFailureUnit, false};
+}
+
 TSampleReader::TSampleReader(const TAxkSample& Sample, uint8_t* Buffer, size_t PieceBytes)
     : Sample(Sample), Scratch(Buffer), Buffer(Buffer + MaxFailureUnit), PieceBytes(PieceBytes) {
   if (Sample.OpenFailed()) {
@@ -295,7 +300,7 @@ TSampleReader::TSampleReader(const TAxkSample& Sample, uint8_t* Buffer, size_t P
   auto Prepare = [](TChannel& Channel, const TAxkSample& Half) {
     Channel.File = &Half.Stream();
     Channel.DataStart = Half.DataOffset();
-    Channel.Unit = std::min(Channel.File->FailureUnit(), MaxFailureUnit);
+    Channel.Unit = SalvageUnit(Channel.File->FailureUnit());
   };
   Prepare(Main, Sample);
   TotalBytes = Sample.DataLength();
@@ -323,7 +328,7 @@ std::string_view TSampleReader::Next() {
 size_t TSampleReader::ReadData(TChannel& Channel, uint64_t Offset, uint8_t* Out, size_t Count) {
   TSourceFile& File = *Channel.File;
   const uint64_t Base = Channel.DataStart + Offset, End = Base + Count;
-  const size_t Unit = Channel.Unit;
+  const size_t Unit = Channel.Unit.Bytes;
   uint64_t At = Base;
   // A read of what is left, and wherever it fails the units from there
   // on one at a time, until one reads again.
@@ -347,7 +352,7 @@ size_t TSampleReader::ReadData(TChannel& Channel, uint64_t Offset, uint8_t* Out,
 
 size_t TSampleReader::ReadUnit(TChannel& Channel, uint64_t From, uint64_t To, uint8_t* Out) {
   TSourceFile& File = *Channel.File;
-  const size_t Unit = Channel.Unit;
+  const size_t Unit = Channel.Unit.Bytes;
   const uint64_t UnitStart = From - From % Unit;
   const size_t Skip = size_t(From - UnitStart), Wanted = size_t(To - From);
   // A unit that two pieces share and that was lost in the first is not
@@ -356,7 +361,8 @@ size_t TSampleReader::ReadUnit(TChannel& Channel, uint64_t From, uint64_t To, ui
   const int Tries = LostAlready ? 0 : Channel.FailedInARow >= RunToTryOnce ? 1 : ReadTries;
   size_t Got = 0;
   for (int Try = 0; Try < Tries; ++Try) {
-    Got = File.ReadPastCache(UnitStart, Scratch, Unit);
+    Got = Channel.Unit.PastCache ? File.ReadPastCache(UnitStart, Scratch, Unit)
+                                 : File.ReadAt(UnitStart, Scratch, Unit);
     if (Got >= Skip + Wanted || File.LastReadError().empty()) break;
   }
   const size_t Held = Got > Skip ? std::min(Got - Skip, Wanted) : 0;

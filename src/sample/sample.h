@@ -225,17 +225,27 @@ struct TLostData {
 
 // How a damaged disc is read: when a read of sample data fails, what is
 // left of the piece is read again in smaller parts down to single failure
-// units (a page of a file, a sector of a device read past its cache), each
-// failing unit tried ReadTries times. Once RunToTryOnce units in a row have
-// failed, each further unit of that run is tried once, so that a scratched
-// run is read in minutes, not hours. A unit that never reads is silence,
-// and the reading goes on after it: the WAV file keeps its full length
-// (this reader once cut a sample short at its first failed read).
+// units, as the file gives its unit (the disc's sector inside a disc image
+// or on a drive, a page of a file in a folder), each failing unit tried
+// ReadTries times, past the system's cache where the file has such a
+// read. Once RunToTryOnce units in a row have failed, each further unit of
+// that run is tried once, so that a scratched run is read in minutes, not
+// hours. A unit that never reads is silence, and the reading goes on after
+// it: the WAV file keeps its full length (this reader once cut a sample
+// short at its first failed read).
 constexpr int ReadTries = 3;
 constexpr int RunToTryOnce = 16;
 // The failure units a salvage reads whole, through a part of the reader's
-// buffer: at most this long.
+// buffer: at most this long. A file that gives a larger unit (none that
+// tolvane reads does: a page, a device's sector and a disc's sector are
+// all smaller) is salvaged in parts of this length, read through the
+// cache, as a read past it takes whole units only; each part that never
+// reads counts as one unit lost.
 constexpr size_t MaxFailureUnit = size_t(64) << 10;
+
+// The unit a salvage reads File in: the one File gives, but as above for
+// one larger than MaxFailureUnit.
+TFailureUnit SalvageUnit(const TFailureUnit& Given);
 
 // The WAV data of a sample, read piece by piece through a buffer the
 // caller owns: the little-endian words of a mono sample, or the frames of
@@ -268,7 +278,7 @@ class TSampleReader {
   struct TChannel {
     TSourceFile* File = nullptr;
     uint64_t DataStart = 0;
-    size_t Unit = 0;  // the file's failure unit, at most MaxFailureUnit
+    TFailureUnit Unit;  // SalvageUnit of the file's
     int FailedInARow = 0;
     uint64_t LastLostUnit = UINT64_MAX;  // where the last lost unit starts
     TLostData Lost;

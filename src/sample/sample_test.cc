@@ -101,65 +101,6 @@ TEST_F(TSampleTest, DecodesTheHeaderAndSwapsTheData) {
   EXPECT_EQ(LittleEndian(S.Samples), ReadAll(*Sample));
 }
 
-TEST_F(TSampleTest, NamesBecomeFileNames) {
-  struct {
-    std::string Stored;  // the 16 header bytes of the sample name
-    std::string BaseName;
-  } Cases[] = {
-      {"                ", ""},
-      {"A/B?C<D>E*F     ", "A_B_C[D]E#F"},
-      {"12\" KICK       ", "12inches KICK"},
-      // Each quote grows the name by five; the result keeps 16 bytes.
-      {"\"\"\"           ", "inchesinchesinch"},
-      {"C:\\D|E         ", "C:\\D|E"},
-      {std::string("\x01 A\0B \x1f         ", 16), "A_B"},
-      {"\xc4\xd6\xdc\xe9            ", "\xc4\xd6\xdc\xe9"},
-      // Only the first 14 bytes: the stereo mark is not part of the name.
-      {"ABCDEFGHIJKLMN-L", "ABCDEFGHIJKLMN"},
-  };
-  for (const auto& Case : Cases) {
-    TSynthSample S = Tone(Case.Stored);
-    auto Sample = Load("S", S);
-    EXPECT_EQ(Case.BaseName, Sample->BaseName().View()) << Case.Stored;
-  }
-}
-
-TEST_F(TSampleTest, FolderNamesAreNormalised) {
-  struct {
-    std::string Stored;
-    std::string FolderName;
-  } Cases[] = {
-      // clang-format off
-      {std::string(16, '\0'), ""},
-      {"   BRASS        ", "BRASS"},
-      {"  ..            ", ".."},
-      {"../../etc       ", ".._.._etc"},
-      {std::string("A\0B", 3), "A_B"},
-  };
-  // clang-format on
-  for (const auto& Case : Cases) {
-    TSynthSample S = Tone("X");
-    S.FolderName = Case.Stored;
-    auto Sample = Load("S", S);
-    EXPECT_EQ(Case.FolderName, Sample->FolderName().View()) << Case.Stored;
-  }
-}
-
-TEST_F(TSampleTest, VolumeNamesAreTrimmed) {
-  struct {
-    std::string Bytes;
-    std::string Name;
-  } Cases[] = {
-      // clang-format off
-      {"  VOLUME 1      ", "VOLUME 1"},
-      {std::string("\0\0\tDRUMS/KITS\r\n ", 16), "DRUMS/KITS"},
-      {"                ", ""},
-      {std::string("A\0B             ", 16), std::string("A\0B", 3)},
-  };
-  // clang-format on
-  for (const auto& Case : Cases) EXPECT_EQ(Case.Name, VolumeName(Case.Bytes)) << Case.Bytes;
-}
-
 TEST_F(TSampleTest, OddAndEmptyData) {
   TSynthSample Odd = Tone("ODD", 3);
   Odd.DropLastByte = true;  // five data bytes: two words and a lone byte
@@ -534,6 +475,37 @@ TEST(SampleReader, SalvageKeepsEverySectorThatReads) {
       }
     }
   }
+}
+
+// A file whose failure unit is larger than the part of the buffer a
+// salvage reads units into is salvaged in parts of that part's size,
+// through the cache: each failing part is one unit lost and silent, and
+// the rest is kept.
+TEST(SampleReader, UnitsLargerThanTheScratchAreSalvagedInParts) {
+  EXPECT_EQ(SalvageUnit({2048, true}), (TFailureUnit{2048, true}));
+  EXPECT_EQ(SalvageUnit({4 * MaxFailureUnit, true}), (TFailureUnit{MaxFailureUnit, false}));
+  TMemoryMedia Media;
+  Media.SetFailureUnit({4 * MaxFailureUnit, true});
+  const std::string File = SampleWithData("MONO", StoredData(3 * MaxFailureUnit, 1));
+  const size_t DataOffset = File.size() - 3 * MaxFailureUnit;
+  Media.AddFile("/disc/F007", File);
+  // The file's second part fails: it is tried as one part, three times.
+  Media.FailReads("/disc/F007", MaxFailureUnit, 2 * MaxFailureUnit);
+  const std::shared_ptr<const TReadLog> Log = Media.LogReads("/disc/F007");
+  TAxkSample Sample(Media, "/disc/F007");
+  TAlignedBuffer Buffer(TSampleReader::BufferFor(4096));
+  TSampleReader Reader(Sample, Buffer.Data(), 4096);
+  std::string Data;
+  for (std::string_view P; !(P = Reader.Next()).empty();) Data += P;
+  std::string Readable = File;
+  Readable.replace(MaxFailureUnit, MaxFailureUnit, MaxFailureUnit, '\0');
+  EXPECT_TRUE(ExpectedData(Readable.substr(DataOffset), nullptr) == Data);
+  const TLostData Lost = Reader.Lost();
+  EXPECT_EQ(MaxFailureUnit - DataOffset, Lost.FirstByte);
+  EXPECT_EQ(MaxFailureUnit, Lost.Bytes);
+  EXPECT_EQ(1u, Lost.Units);
+  EXPECT_EQ(ReadTries,
+            std::count(Log->begin(), Log->end(), TReadRequest{MaxFailureUnit, MaxFailureUnit}));
 }
 
 }  // namespace
