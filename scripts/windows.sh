@@ -46,7 +46,7 @@ start_wine() {
 run_step "Starting Wine" start_wine
 
 run_step "Building build-windows" build_in "$WINBUILD" \
-  -DCMAKE_TOOLCHAIN_FILE="$TOP/windows/mingw-w64-x86_64.cmake" -DTOLVANE_TESTS=ON
+  -DCMAKE_TOOLCHAIN_FILE="$TOP/packaging/windows/mingw-w64-x86_64.cmake" -DTOLVANE_TESTS=ON
 
 # One self-contained program: it may import only DLLs of Windows itself.
 imports=$(x86_64-w64-mingw32-objdump -p "$WINBUILD/tolvane.exe" | sed -n 's/^\tDLL Name: //p')

@@ -383,3 +383,18 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   *Error = First != Probed.end() ? First->Reason : NotAnImage;
   return Image;
 }
+
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path) {
+  std::string Error;
+  const std::unique_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, &Error);
+  TDiscLayout Layout;
+  std::vector<std::string> Named;
+  if (!File || !ReadContainer(*File, Path, false, &Layout, &Error)) return Named;
+  for (const TLayoutFile& Data : Layout.Files) {
+    if (Data.Itself) continue;
+    std::string Found = FindNamedFile(Files, Path, Data.Name);
+    if (std::find(Named.begin(), Named.end(), Found) == Named.end())
+      Named.push_back(std::move(Found));
+  }
+  return Named;
+}

@@ -84,6 +84,12 @@ struct TTrackProbe {
 std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
                                    const std::vector<TTrackProbe>& Probes);
 
+// The files that the image file at Path of Files names, each once, found
+// as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
+// of data and audio tracks alike. None for an image that is its own data
+// (an ISO image, a raw BIN) or a file that is no image.
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
+
 // The disc address of the first block of Track (its sectors read with Base
 // 0), which holds a volume from its block 0 on: the offset at which the
 // root directory's "." record, found in the track, names its own block;
