@@ -56,7 +56,10 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
 // is there, the same name in another case in its folder, then the name's
 // last component (after the last "\" or "/", as in a sheet written on
 // Windows: C:\rips\disc.bin) beside the container, exactly or in another
-// case. When none exists, the path as written, for the error.
+// case. A name that is not UTF-8 is looked for so in each text it may
+// stand for on this system (WrittenNameTexts: the system's reading, then
+// code page 1252's), and the first text that finds a file is taken. When
+// none does, the path as written in the last text, for the error.
 std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
                           const std::string& Named);
 
