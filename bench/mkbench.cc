@@ -13,9 +13,14 @@
 //                                one mono sample and one stereo pair of BYTES
 //                                data bytes per file, as sparse files of
 //                                silence (nothing but the headers is stored);
-//   tolvane_mkbench raw ISO BIN  the image ISO as a raw MODE1/2352 BIN, each
-//                                sector with its sync, header, EDC and P and
-//                                Q parity, as a drive reads a data CD raw.
+//   tolvane_mkbench image FORMAT ISO DIR
+//                                the image ISO as one disc image FORMAT (a
+//                                name of ImageFormats or SectorFormatsAlone:
+//                                "nrg-dao-2048", "bin-2352", ...), its files
+//                                written into DIR, and the path of the one to
+//                                give printed; raw sectors carry their sync,
+//                                header, EDC and P and Q parity, as a drive
+//                                reads a data CD raw.
 //   tolvane_mkbench wide DIR COUNT
 //                                one folder of COUNT small files that are no
 //                                samples, named in 8.3 as an ISO-9660 tree
@@ -23,6 +28,7 @@
 //
 // The first two print one line per figure the benchmark script needs:
 //   files N, samples N, stereo N, bytes N, largest-half N
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,9 +36,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "media/raw_sector.h"
+#include "media/image_formats_testing.h"
 #include "sample/synth.h"
 
 namespace {
@@ -165,32 +173,33 @@ int WriteSparse(const std::filesystem::path& Dir, uint64_t Bytes) {
   return 0;
 }
 
-// A binary-coded decimal byte of Value (0 to 99).
-uint8_t Bcd(unsigned Value) { return uint8_t(Value / 10 << 4 | Value % 10); }
-
-int WriteRaw(const char* IsoPath, const char* BinPath) {
+int WriteImage(const std::string& Name, const char* IsoPath, const std::filesystem::path& Dir) {
+  std::vector<TImageFormat> Formats = ImageFormats();
+  Formats.insert(Formats.end(), SectorFormatsAlone().begin(), SectorFormatsAlone().end());
+  const auto Format = std::find_if(Formats.begin(), Formats.end(),
+                                   [&](const TImageFormat& Each) { return Name == Each.Name; });
   std::ifstream Iso(IsoPath, std::ios::binary);
-  std::ofstream Bin(BinPath, std::ios::binary);
-  if (!Iso || !Bin) {
-    std::fprintf(stderr, "tolvane_mkbench: cannot read %s or write %s\n", IsoPath, BinPath);
+  if (Format == Formats.end() || !Iso) {
+    std::fprintf(stderr, "tolvane_mkbench: no format %s, or cannot read %s\n", Name.c_str(),
+                 IsoPath);
     return 1;
   }
-  uint8_t Frame[RawSectorSize];
-  for (unsigned Sector = 0;; ++Sector) {
-    std::memset(Frame, 0, sizeof Frame);
-    Iso.read(reinterpret_cast<char*>(Frame + Mode1DataOffset), UserDataSize);
-    if (Iso.gcount() == 0) break;
-    std::memcpy(Frame, SyncPattern, SyncSize);
-    // The address counts from the start of the two seconds of pregap.
-    const unsigned Address = Sector + unsigned(PregapSectors);
-    Frame[HeaderAddressOffset] = Bcd(Address / unsigned(SectorsPerSecond) / 60);
-    Frame[HeaderAddressOffset + 1] = Bcd(Address / unsigned(SectorsPerSecond) % 60);
-    Frame[HeaderAddressOffset + 2] = Bcd(Address % unsigned(SectorsPerSecond));
-    Frame[ModeByteOffset] = 1;
-    EncodeRawSector(Frame, TRawSectorKind::Mode1);
-    Bin.write(reinterpret_cast<const char*>(Frame), sizeof Frame);
+  std::ostringstream Bytes;
+  Bytes << Iso.rdbuf();
+  const TFixtureDisc Disc = {{DataTrack(std::move(Bytes).str(), Format->Sectors)}};
+  std::error_code Failed;
+  std::filesystem::create_directories(Dir, Failed);
+  const TFixtureImage Image = Format->Make(Disc);
+  for (const TFixtureFile& File : Image) {
+    std::ofstream Out(Dir / File.Name, std::ios::binary);
+    WriteFixtureFile(File, Out);
+    if (!Out.flush()) {
+      std::fprintf(stderr, "tolvane_mkbench: cannot write %s\n", (Dir / File.Name).c_str());
+      return 1;
+    }
   }
-  return Bin ? 0 : 1;
+  std::printf("%s\n", (Dir / Image.front().Name).c_str());
+  return 0;
 }
 
 int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
@@ -198,7 +207,7 @@ int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
   std::filesystem::create_directories(Dir, Failed);
   bool Ok = !Failed;
   for (unsigned long I = 0; I < Count && Ok; ++I) {
-    char Name[16];
+    char Name[32];
     std::snprintf(Name, sizeof Name, "S%07lu.TXT", I);
     Ok = Put(Dir / Name, "no sample here\n");
   }
@@ -212,7 +221,7 @@ int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "raw") == 0) return WriteRaw(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "image") == 0) return WriteImage(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "cd") == 0) return WriteDisc(argv[2], false);
   if (argc == 3 && std::strcmp(argv[1], "large") == 0) return WriteDisc(argv[2], true);
   if (argc == 4 && std::strcmp(argv[1], "sparse") == 0)
@@ -221,6 +230,7 @@ int main(int argc, char** argv) {
     return WriteWide(argv[2], std::strtoul(argv[3], nullptr, 10));
   std::fprintf(
       stderr,
-      "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES | wide DIR COUNT | raw ISO BIN\n");
+      "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES | wide DIR COUNT | image FORMAT ISO "
+      "DIR\n");
   return 2;
 }

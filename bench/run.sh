@@ -8,6 +8,9 @@
 #     CD-sized disc;
 #   - the same disc from a raw MODE1/2352 BIN (every sector checked by its
 #     EDC) against from its ISO image;
+#   - the same disc in each format of the burning programs (NRG, MDS/MDF,
+#     CCD/IMG, CDI) and sector size against from its ISO image (2048-byte
+#     sectors) or a raw BIN of the same sector size;
 #   - folder to WAV against copying each sample file with its own cat, on a
 #     disc of large samples (1 to 15 MB);
 #   - both again with the process held to two cores (taskset -c 0,1);
@@ -48,7 +51,7 @@ echo "Writing the benchmark discs..."
 genisoimage -quiet -J -o "$DATA/wide.iso" "$DATA/wide"
 # Joliet keeps the names whole for tolvane; Rock Ridge does the same for bsdtar.
 genisoimage -quiet -J -r -V BENCHDISC -o "$DATA/cd.iso" "$DATA/cd"
-"$BENCH/bench/tolvane_mkbench" raw "$DATA/cd.iso" "$DATA/cd.bin"
+CD_BIN=$("$BENCH/bench/tolvane_mkbench" image bin-2352 "$DATA/cd.iso" "$DATA/bin-2352")
 figure() { awk -v k="$2" '$1 == k { print $2 }' "$DATA/$1.manifest"; }
 calc() { awk "BEGIN { print $1 }"; }
 
@@ -103,7 +106,7 @@ copy_with_cat() {
     while IFS= read -r -d '' f; do "${PIN[@]}" cat "$f" >"$OUT/$f"; done)
 }
 
-cat "$DATA"/cd/*/* "$DATA/cd.iso" "$DATA/cd.bin" "$DATA"/large/*/* >/dev/null  # warm the page cache
+cat "$DATA"/cd/*/* "$DATA/cd.iso" "$CD_BIN" "$DATA"/large/*/* >/dev/null  # warm the page cache
 echo
 echo "CD-sized disc: $(figure cd files) sample files, $(figure cd samples) samples" \
   "($(figure cd stereo) stereo), $(($(figure cd bytes) / 1000000)) MB"
@@ -113,8 +116,34 @@ echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 10485
 echo
 
 compare "image to WAV (target at most 0.80)" bsdtar extract_with_bsdtar -- convert "$DATA/cd.iso"
-compare "raw BIN to WAV (at most 1.30)" "the ISO" convert "$DATA/cd.iso" -- convert "$DATA/cd.bin"
+compare "raw BIN to WAV (at most 1.30)" "the ISO" convert "$DATA/cd.iso" -- convert "$CD_BIN"
 compare "folder to WAV (target at most 0.80)" cat copy_with_cat -- convert "$DATA/large"
+
+# Each format of the burning programs against the same disc from its ISO
+# image (2048-byte sectors) or a raw BIN of the same sector size: a BIN
+# with its CUE sheet for 2336-byte sectors, which no BIN alone is read in,
+# and the 2352-byte BIN for CDI's 2352 + 16, which none is read in either.
+# Each image is written, measured and removed in turn.
+echo
+BIN_2336=$("$BENCH/bench/tolvane_mkbench" image bin-2336 "$DATA/cd.iso" "$DATA/bin-2336")
+BIN_2448=$("$BENCH/bench/tolvane_mkbench" image bin-2448 "$DATA/cd.iso" "$DATA/bin-2448")
+for format in nrg-dao-2048 nrg-dao-2336 nrg-dao-2352 nrg-dao-2448 nrg-tao-2048 nrg-tao-2352 \
+  mds-2048 mds-2352 mds-2448 ccd-2352 cdi-v3.5-2048 cdi-v3.5-2336 cdi-v3.5-2352 cdi-v3.5-2368 \
+  cdi-v3.5-2448; do
+  case $format in
+    *-2048*) base=$DATA/cd.iso label="the ISO" ;;
+    *-2336*) base=$BIN_2336 label=bin-2336 ;;
+    *-2448*) base=$BIN_2448 label=bin-2448 ;;
+    *) base=$CD_BIN label=bin-2352 ;;
+  esac
+  image=$("$BENCH/bench/tolvane_mkbench" image "$format" "$DATA/cd.iso" "$DATA/$format")
+  cat "$DATA/$format"/* "$base" >/dev/null
+  compare "$format (at most 1.05)" "$label" convert "$base" -- convert "$image"
+  rm -rf "${DATA:?}/$format"
+done
+rm -rf "$DATA/bin-2336" "$DATA/bin-2448"
+echo
+
 if [ "$(nproc)" -gt 2 ]; then
   PIN=(taskset -c 0,1)
   compare "image to WAV, two cores" bsdtar extract_with_bsdtar -- convert "$DATA/cd.iso"

@@ -1,9 +1,10 @@
 // Fuzz target: the bytes of a disc image through the disc reader, its
 // listings and its reads, and then through a whole recursive conversion.
 //
-// The bytes are a file of the memory media, opened by the disc reader as
-// the program opens an image, and the conversion writes into a target in
-// memory: nothing touches the file system.
+// The bytes are a file of the memory media (or two: image_input.h),
+// opened by the disc reader as the program opens an image, and the
+// conversion writes into a target in memory: nothing touches the file
+// system.
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "image_input.h"
 #include "media/disc_image.h"
 #include "media/memory_media.h"
 #include "os/memory_target.h"
@@ -73,10 +75,16 @@ void WalkMedia(TSourceMedia& Media, size_t ImageSize) {
   }
 }
 
-// The disc reader on the bytes, as the program opens an image file.
+// The disc reader on the bytes, as the program opens an image file; the
+// bytes after SecondFileMark lie beside it.
 std::unique_ptr<TSourceMedia> OpenImage(const uint8_t* Bytes, size_t Size) {
   TMemoryMedia Files;
-  Files.AddFile(Image, std::string(reinterpret_cast<const char*>(Bytes), Size));
+  const std::string_view Input(reinterpret_cast<const char*>(Bytes), Size);
+  const size_t Mark = Input.find(SecondFileMark);
+  Files.AddFile(Image, std::string(Input.substr(0, Mark)));
+  if (Mark != std::string_view::npos)
+    for (const std::string_view Name : SecondFileNames)
+      Files.AddFile(std::string(Name), std::string(Input.substr(Mark + SecondFileMark.size())));
   std::string Error;
   return TDiscImageMedia::Open(Files, Image, &Error);
 }

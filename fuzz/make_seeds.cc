@@ -5,8 +5,11 @@
 //   DIR/disc/N/  small disc folders, which scripts/fuzz.sh turns into the
 //                images that seed the image target;
 //   DIR/image/   images written here: one whose Joliet directory claims
-//                0xFFFFFFFF bytes, with data after it, and raw images
-//                with each sector's EDC and parity;
+//                0xFFFFFFFF bytes, with data after it, raw images with
+//                each sector's EDC and parity, and an image of each format
+//                of the burning programs (NRG, MDS and its MDF, CCD and its
+//                IMG, CDI; image_input.h says how an input holds two
+//                files), of two sessions;
 //   DIR/image-large/
 //                images too large for the fuzzer's inputs, which
 //                scripts/fuzz.sh runs once each within a time limit: a
@@ -23,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "image_input.h"
+#include "media/image_formats_testing.h"
 #include "media/raw_sector.h"
 #include "sample/synth.h"
 #include "sample_input.h"
@@ -331,6 +336,33 @@ std::string LargeDirectory(size_t Count) {
   return TSeedVolume().Write(Root);
 }
 
+// The seed volume, and again a session later, in each format of the
+// burning programs, as an input of the image target: a descriptor with its
+// data file after SecondFileMark, and an MDF with its MDS after it.
+std::vector<std::pair<std::string, std::string>> FormatSeeds() {
+  const std::string Volume = SeedVolume({});
+  auto Disc = [&](const TTrackFormat& Format) {
+    return TFixtureDisc{{DataTrack(Volume, Format)},
+                        {DataTrack(Volume, Format, uint32_t(Volume.size() / Block) + 11400)}};
+  };
+  auto Joined = [](const TFixtureImage& Image, size_t First, size_t Second) {
+    return FixtureBytes(Image[First]) + std::string(SecondFileMark) + FixtureBytes(Image[Second]);
+  };
+  const TTrackFormat Mode2Subchannel = WithSubchannel(RawMode2, FullSubchannelSize);
+  const TFixtureImage Mds = MakeMds(Disc(Mode2Subchannel)), Ccd = MakeCcd(Disc(RawMode1));
+  return {
+      {"nrg-dao.nrg",
+       FixtureBytes(MakeNrg(Disc(RawMode1), TNrgWriting::DiscAtOnce, TNrgFooter::Ner5)[0])},
+      {"nrg-tao-old.nrg",
+       FixtureBytes(MakeNrg(Disc(CookedMode1), TNrgWriting::TrackAtOnce, TNrgFooter::Nero)[0])},
+      {"cdi-v2.cdi", FixtureBytes(MakeCdi(Disc(CookedMode1), TCdiVersion::Two)[0])},
+      {"cdi-v3.5.cdi", FixtureBytes(MakeCdi(Disc(RawMode2), TCdiVersion::ThreeAndHalf)[0])},
+      {"mds-mdf", Joined(Mds, 0, 1)},
+      {"mdf-mds", Joined(Mds, 1, 0)},
+      {"ccd-img", Joined(Ccd, 0, 1)},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -348,6 +380,7 @@ int main(int argc, char** argv) {
   Ok = Put(Dir / "image" / "joliet-ffffffff.iso", HugeJolietDirectory()) && Ok;
   Ok = Put(Dir / "image" / "mode1.bin", RawImage(SeedVolume({}), TRawSectorKind::Mode1)) && Ok;
   Ok = Put(Dir / "image" / "mode2.bin", RawImage(SeedVolume({}), TRawSectorKind::Mode2)) && Ok;
+  for (const auto& [Name, Bytes] : FormatSeeds()) Ok = Put(Dir / "image" / Name, Bytes) && Ok;
   Ok = Put(Dir / "image-large" / "directory-160000.iso", LargeDirectory(160000)) && Ok;
   if (!Ok) {
     std::fprintf(stderr, "tolvane_fuzz_seeds: cannot write into %s\n", argv[1]);

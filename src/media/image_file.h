@@ -97,8 +97,9 @@ std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
 
 // The files that the image file at Path of Files names, each once, found
 // as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
-// of data and audio tracks alike. None for an image that is its own data
-// (an ISO image, a raw BIN) or a file that is no image.
+// of data and audio tracks alike, a descriptor's data files. None for an
+// image that is its own data (an ISO image, a raw BIN, an NRG, a CDI) or a
+// file that is no image.
 std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The disc address of the first block of Track (its sectors read with Base
