@@ -11,7 +11,6 @@
 constexpr std::string_view SecondFileMark = "#SECOND#FILE#";
 // The names of the second file, beside the image "/disc.iso": an MDS's and
 // a CCD's data files, and those descriptors themselves.
-constexpr std::string_view SecondFileNames[] = {"/disc.mdf", "/disc.img", "/disc.mds",
-                                                "/disc.ccd"};
+constexpr std::string_view SecondFileNames[] = {"/disc.mdf", "/disc.img", "/disc.mds", "/disc.ccd"};
 
 #endif  // TOLVANE_FUZZ_IMAGE_INPUT_H_

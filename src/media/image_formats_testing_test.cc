@@ -75,8 +75,10 @@ std::string MasterDemoIso(const TScratchDir& Scratch) {
 
 // Every format, in every sector size its reader takes, made of the demo
 // disc's ISO image: the same WAV files and the same console text as the
-// ISO image itself. On Windows the ISO image is the one scripts/windows.sh
-// mastered on Linux; the formats are made from it here.
+// ISO image itself, and so a descriptor's data file given alone, with the
+// line that says so (but the BIN of a CUE sheet, which is no descriptor).
+// On Windows the ISO image is the one scripts/windows.sh mastered on
+// Linux; the formats are made from it here.
 TEST(ImageFormatsTestingTest, EveryFormatAndSectorSizeConvertsLikeItsIso) {
   TScratchDir Scratch;
 #ifdef _WIN32
@@ -94,7 +96,13 @@ TEST(ImageFormatsTestingTest, EveryFormatAndSectorSizeConvertsLikeItsIso) {
     SCOPED_TRACE(Format.Name);
     const TFixtureDisc Disc = {{DataTrack(ReadFile(Iso), Format.Sectors)}};
     const std::string Dir = Scratch / Format.Name;
-    ExpectConvertsLike(FromIso, Iso, WriteImage(Format.Make(Disc), Dir), Dir + "-wav");
+    const TFixtureImage Image = Format.Make(Disc);
+    const std::string Given = WriteImage(Image, Dir);
+    ExpectConvertsLike(FromIso, Iso, Given, Dir + "-wav");
+    // A descriptor's data file given alone is read through it.
+    if (Image.size() > 1 && Image[0].Name != "disc.cue")
+      ExpectConvertsLike(FromIso, Iso, Dir + PathSeparator + Image[1].Name, Dir + "-alone-wav",
+                         "...read through its descriptor " + Given + "\n");
   }
 }
 
