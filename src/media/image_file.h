@@ -5,8 +5,9 @@
 // image, a raw BIN given alone, a CUE sheet, which names its BINs); each
 // makes a disc layout of the file. The files the layout names are opened
 // here, through the media given; then each data track is probed for a
-// volume, the volume to read is chosen, and the tracks are placed at
-// their disc addresses and joined into the disc's sectors.
+// volume and whether a descriptor of it reads, the volume to read is
+// chosen (the newest that reads), and the tracks are placed at their disc
+// addresses and joined into the disc's sectors.
 //
 // A volume's addresses count from the start of the disc, not of its
 // track: a data track after audio tracks (an Enhanced CD) or in a later
@@ -47,11 +48,12 @@ struct TImageFile {
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
 // the block device there. The BIN a sheet names is opened from Files too,
 // and a drive's last session is what its opened file reports. The volume
-// read is the one ChooseVolume chooses. On failure the sectors are null
-// and *Error holds the reason: the system's when the file cannot be
-// opened or read, the container's when the file is of its kind but cannot
-// be read, or the path of the BIN a sheet names and why it cannot be
-// read.
+// read is the one ChooseVolume chooses; Warning names the newer one it
+// passed over. On failure the sectors are null and *Error holds the
+// reason: the system's when the file cannot be opened or read, the
+// container's when the file is of its kind but cannot be read, the path of
+// the BIN a sheet names and why it cannot be read, or the descriptor of
+// the newest volume that cannot be read.
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 

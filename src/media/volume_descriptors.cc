@@ -51,8 +51,7 @@ TDescriptorSet ReadDescriptorSet(TSectorSource& Sectors, uint32_t Start) {
 std::string DescribeLoss(const TDescriptorSet& Set) {
   if (!Set.LostBlock) return "";
   return std::string(Set.Primary ? "the volume descriptor" : "the primary volume descriptor") +
-         " (sector " + std::to_string(*Set.LostBlock) + ") cannot be read (" + Set.LostReason +
-         ")";
+         " (sector " + std::to_string(*Set.LostBlock) + ") cannot be read (" + Set.LostReason + ")";
 }
 
 std::string WhyNoTree(const TDescriptorSet& Set) {

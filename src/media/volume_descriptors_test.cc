@@ -51,12 +51,14 @@ TEST(VolumeDescriptorsTest, ReadPastTheBlocksThatFail) {
     uint32_t Start = 0;
     bool Cut = false;
   };
-  const std::string LostPrimary = "the primary volume descriptor (sector 16) cannot be read (" + Eio + ")";
+  const std::string LostPrimary =
+      "the primary volume descriptor (sector 16) cannot be read (" + Eio + ")";
   const TCase Cases[] = {
       {"primary and Joliet", "PJT", "PJ", {}, "", "the primary and Joliet trees are read"},
       {"the primary one lost", "XJT", "J", 16, LostPrimary, "the Joliet tree is read"},
       {"the Joliet one lost", "PXT", "P", 17,
-       "the volume descriptor (sector 17) cannot be read (" + Eio + ")", "the primary tree is read"},
+       "the volume descriptor (sector 17) cannot be read (" + Eio + ")",
+       "the primary tree is read"},
       {"the primary one lost beside an enhanced one", "XEJT", "EJ", 16, LostPrimary,
        "the ISO 9660:1999 and Joliet trees are read"},
       {"the enhanced one read", "PEJT", "PEJ", {}, "", "the primary and Joliet trees are read"},
