@@ -559,7 +559,8 @@ struct TDiscImageMedia::TDisc {
                (Drive ? "disc" : "image");
       return false;
     }
-    if (Set.LostBlock) Warnings.push_back(DescribeLoss(Set) + "; " + DescribeTreesRead(Set));
+    if (Set.LostBlock)
+      Warnings.push_back(DescribeLoss(Set) + "; " + DescribeTreesRead(Set, Plain, Joliet));
     TTree P, J;
     if (Plain) ReadTree(&P, PrimaryTree, Iso->Root);
     if (Joliet) ReadTree(&J, JolietTree, Set.Joliet->Root);

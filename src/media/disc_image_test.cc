@@ -693,7 +693,10 @@ TEST(DiscImageTest, ListingsAreSortedByName) {
 // sessions reads its second session's volume, which takes the first
 // session's files from the first track (-M). The gaps between sessions
 // are not in the BIN: each track's place on the disc comes from its
-// volume.
+// volume, or without a sheet from its sectors' headers. A second session
+// whose primary descriptor is damaged is read through its Joliet one;
+// one with no descriptor that reads leaves the first session read, and
+// the line says so.
 TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
   TScratchDir Fixture;
   const std::string First = Fixture / "first", Both = Fixture / "both";

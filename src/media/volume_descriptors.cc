@@ -58,8 +58,12 @@ std::string WhyNoTree(const TDescriptorSet& Set) {
   return Set.LostBlock ? DescribeLoss(Set) : "No ISO-9660 primary volume descriptor";
 }
 
-std::string DescribeTreesRead(const TDescriptorSet& Set) {
-  const std::string Iso = Set.Primary ? "primary" : Set.Enhanced ? "ISO 9660:1999" : "";
-  if (Iso.empty()) return Set.Joliet ? "the Joliet tree is read" : "";
-  return Set.Joliet ? "the " + Iso + " and Joliet trees are read" : "the " + Iso + " tree is read";
+std::string DescribeTreesRead(const TDescriptorSet& Set, bool IsoRead, bool JolietRead) {
+  const std::string Iso = !IsoRead       ? ""
+                          : Set.Primary  ? "primary"
+                          : Set.Enhanced ? "ISO 9660:1999"
+                                         : "";
+  const bool Joliet = JolietRead && Set.Joliet;
+  if (Iso.empty()) return Joliet ? "the Joliet tree is read" : "";
+  return Joliet ? "the " + Iso + " and Joliet trees are read" : "the " + Iso + " tree is read";
 }

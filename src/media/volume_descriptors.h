@@ -52,10 +52,12 @@ std::string DescribeLoss(const TDescriptorSet& Set);
 // DescribeLoss says, else "No ISO-9660 primary volume descriptor".
 std::string WhyNoTree(const TDescriptorSet& Set);
 
-// The trees that Set's descriptors give, as said after a loss: "the Joliet
-// tree is read", "the primary and Joliet trees are read", "the ISO
-// 9660:1999 tree is read" (the enhanced descriptor's, in place of the
-// primary one's).
-std::string DescribeTreesRead(const TDescriptorSet& Set);
+// The trees read through Set's descriptors, as said after a loss: the
+// tree of ISO names where IsoRead, the Joliet tree where JolietRead, each
+// where its descriptor read. "the Joliet tree is read", "the primary and
+// Joliet trees are read", "the ISO 9660:1999 tree is read" (through the
+// enhanced descriptor, in place of the primary one).
+std::string DescribeTreesRead(const TDescriptorSet& Set, bool IsoRead = true,
+                              bool JolietRead = true);
 
 #endif  // TOLVANE_MEDIA_VOLUME_DESCRIPTORS_H_

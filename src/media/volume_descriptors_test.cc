@@ -101,6 +101,11 @@ TEST(VolumeDescriptorsTest, ReadPastTheBlocksThatFail) {
                 Case.Lost ? Case.Loss : std::string("No ISO-9660 primary volume descriptor"));
     }
   }
+  // Only the trees read are said: a root that cannot be read leaves its
+  // tree out.
+  const TDescriptorSet Both = Read("XEJT", 0, false);
+  EXPECT_EQ(DescribeTreesRead(Both, true, false), "the ISO 9660:1999 tree is read");
+  EXPECT_EQ(DescribeTreesRead(Both, false, true), "the Joliet tree is read");
 }
 
 }  // namespace
