@@ -5,8 +5,9 @@
 // image, a raw BIN given alone, a CUE sheet, which names its BINs); each
 // makes a disc layout of the file. The files the layout names are opened
 // here, through the media given; then each data track is probed for a
-// volume, the volume to read is chosen, and the tracks are placed at
-// their disc addresses and joined into the disc's sectors.
+// volume and whether a descriptor of it reads, the volume to read is
+// chosen (the newest that reads), and the tracks are placed at their disc
+// addresses and joined into the disc's sectors.
 //
 // A volume's addresses count from the start of the disc, not of its
 // track: a data track after audio tracks (an Enhanced CD) or in a later
@@ -32,12 +33,16 @@ struct TImageFile {
   // track, or of every data track of a layout that can be placed.
   std::shared_ptr<TSectorSource> Sectors;
   // A block device: a CD drive, read in whole sectors. Its size is the
-  // device's, which says nothing about the volume on it.
+  // device's when it was opened, where the disc ends.
   bool Drive = false;
   // The block the volume to read starts at: its descriptors follow 16
   // blocks later, and its volume space size counts from here. A later
   // session's, on a disc of several.
   uint32_t VolumeStart = 0;
+  // Why the volume read is not the disc's newest, when its newest cannot
+  // be read: "session 2 cannot be read (REASON); session 1 is converted";
+  // empty when it is the newest.
+  std::string Warning;
   // Where the file given is the data file of a descriptor beside it (an
   // MDF given alone, its MDS beside it), the disc is read through that
   // descriptor: its path. Empty otherwise.
@@ -51,11 +56,13 @@ struct TImageFile {
 // (an ISO image, a raw BIN) or of no kind known, beside which lies a
 // descriptor of the same name that names it as its data file, is read
 // through that descriptor. The volume read is the one ChooseVolume
-// chooses. On failure the sectors are null and *Error holds the reason:
-// the system's when the file cannot be opened or read, the container's
-// when the file is of its kind but cannot be read, the path of the BIN a
-// sheet names and why it cannot be read, or the data file a descriptor
-// names and that it is missing or shorter than the descriptor says.
+// chooses; Warning names the newer one it passed over. On failure the
+// sectors are null and *Error holds the reason: the system's when the
+// file cannot be opened or read, the container's when the file is of its
+// kind but cannot be read, the path of the BIN a sheet names and why it
+// cannot be read, the data file a descriptor names and that it is missing
+// or shorter than the descriptor says, or the descriptor of the newest
+// volume that cannot be read.
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 
@@ -85,15 +92,28 @@ std::vector<TLayoutTrack> FormatsToTry(const TLayoutTrack& Track, TSourceFile& F
 struct TTrackProbe {
   // The track's place in the layout.
   size_t Session = 0, Track = 0;
-  // A volume descriptor begins in its sector 16.
+  // A volume descriptor begins in one of the first blocks of its set, from
+  // sector 16 on (as the file holds them, unchecked), or the file cannot
+  // be read there to say.
   bool Volume = false;
+  // A descriptor of that volume reads, checked, that gives a tree to read
+  // (the primary, an enhanced or the Joliet one).
+  bool Reads = false;
+};
+
+// Which volume to read: the probe chosen, and the newest one passed over
+// because none of its descriptors reads.
+struct TVolumeChoice {
+  std::optional<size_t> Chosen;
+  std::optional<size_t> PassedOver;
 };
 
 // The probe whose volume to read: of the data tracks with a volume, the
-// highest session's, and of those the last in the layout's order; none
-// when no track holds a volume.
-std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
-                                   const std::vector<TTrackProbe>& Probes);
+// highest session's, and of those the last in the layout's order. Where
+// that volume cannot be read, the newest whose volume reads is chosen,
+// and that one passed over. None chosen when no track holds a volume that
+// reads.
+TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackProbe>& Probes);
 
 // The files that the image file at Path of Files names, each once, found
 // as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
