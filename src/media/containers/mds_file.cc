@@ -1,5 +1,6 @@
 #include "media/containers/mds_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -92,12 +93,14 @@ class TBlockReader {
 // ones made UTF-8; none when it does not end inside the file and its
 // length.
 std::optional<std::string> ReadName(TBlockReader& Reader, uint64_t At, bool Wide) {
-  std::string Name;
   const size_t Width = Wide ? 2 : 1;
-  for (size_t I = 0; I < MaxNameLength; ++I) {
-    uint8_t Unit[2];
-    if (!Reader.Read(At + I * Width, Unit, Width)) return std::nullopt;
-    const char32_t Code = Wide ? ReadLittleEndian16(Unit) : Unit[0];
+  uint8_t Units[MaxNameLength * 2];
+  const uint64_t Held = At < Reader.Size() ? Reader.Size() - At : 0;
+  const size_t Count = size_t(std::min<uint64_t>(Held / Width, MaxNameLength));
+  if (!Reader.Read(At, Units, Count * Width)) return std::nullopt;
+  std::string Name;
+  for (size_t I = 0; I < Count; ++I) {
+    const char32_t Code = Wide ? ReadLittleEndian16(Units + 2 * I) : Units[I];
     if (Code == 0) return Name;
     // A surrogate is no character of its own: the name's part stays out.
     if (Wide && Code >= 0xD800 && Code <= 0xDFFF) continue;

@@ -43,8 +43,8 @@ constexpr size_t WideEtnModeAt = 19, NarrowEtnModeAt = 11;
 // The largest entry, which is read whole into a buffer of this size.
 constexpr size_t MaxEntrySize = WideDaoEntrySize;
 
-// A session has at most this many tracks.
-constexpr size_t MaxTracks = 99;
+// A disc has at most this many sessions, a session this many tracks.
+constexpr size_t MaxSessions = 99, MaxTracks = 99;
 
 enum class TChunkKind { Cue, DiscAtOnce, TrackAtOnce, End, Other };
 
@@ -236,6 +236,10 @@ class TChainReader {
 
   // A table read: its session, and the cue sheet's addresses spent.
   bool AddSession(TLayoutSession Session, unsigned Next) {
+    if (Layout->Sessions.size() == MaxSessions) {
+      *Error = "the NRG image lists more than 99 sessions";
+      return false;
+    }
     if (!Session.Tracks.empty()) Layout->Sessions.push_back(std::move(Session));
     NextTrack = Next;
     Starts = {};

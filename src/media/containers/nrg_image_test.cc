@@ -177,15 +177,19 @@ TEST(NrgImageTest, ReadsEachWritingIntoALayout) {
 // Damage is bounded by the file: a chunk whose length would lead a reader
 // that counts in 32 bits back to itself (a chain that loops), one that
 // runs past the footer, a footer that points outside the file, a table
-// too short for its head or of more tracks than a session holds, a track
+// too short for its head or of more tracks than a session holds, more
+// sessions than a disc holds, a track
 // outside the image's data; and images without a track or a data track.
 // A file without the footer is no NRG.
 TEST(NrgImageTest, SaysWhatIsDamaged) {
   const std::string Track1 = DaoHead(1, 1) + DaoEntry(2048, 0, 0, 0, 20 * 2048);
   TFixtureBytes Loop;
   Loop.Text("CUEX").Be(0xFFFFFFF8, 4);
-  std::string TooMany = DaoHead(1, 100);
-  for (int I = 0; I < 100; ++I) TooMany += DaoEntry(2048, 0, 0, 0, 2048);
+  std::string TooMany = DaoHead(1, 100), Sessions;
+  for (int I = 0; I < 100; ++I) {
+    TooMany += DaoEntry(2048, 0, 0, 0, 2048);
+    Sessions += Chunk("ETN2", EtnEntry(0, 2048, 0));
+  }
   struct TCase {
     const char* Label;
     std::string File;
@@ -203,6 +207,7 @@ TEST(NrgImageTest, SaysWhatIsDamaged) {
        "the NRG image's chunk \"DAOX\" is too short for its table"},
       {"more than 99 tracks", Image(2048, Chunk("DAOX", TooMany)),
        "the NRG image's chunk \"DAOX\" lists more than 99 tracks"},
+      {"more than 99 sessions", Image(2048, Sessions), "the NRG image lists more than 99 sessions"},
       {"a track past its data", Image(10 * 2048, Chunk("DAOX", Track1)),
        "the NRG image's track 1 lies outside its data"},
       {"a list's track past its data", Image(2048, Chunk("ETN2", EtnEntry(1024, 2048, 0))),
