@@ -44,6 +44,8 @@ TImageFile OpenFirst(const std::vector<std::pair<std::string, std::string>>& Fil
 TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   const std::string Iso = Volume();
   const std::string Mode1 = WrapAsRaw(Iso, TRawFormat::Mode1);
+  const TFixtureDisc Disc = {{DataTrack(Iso, RawMode1)}};
+  const TFixtureImage Mds = MakeMds(Disc), Ccd = MakeCcd(Disc);
   struct TCase {
     const char* Label;
     std::vector<std::pair<std::string, std::string>> Files;  // name, bytes; the first is the source
@@ -51,6 +53,16 @@ TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   };
   const TCase Cases[] = {
       {"ISO image", {{"disc.iso", Iso}}, Iso},
+      {"NRG",
+       {{"disc.nrg", FixtureBytes(MakeNrg(Disc, TNrgWriting::DiscAtOnce, TNrgFooter::Ner5)[0])}},
+       Iso},
+      {"CDI", {{"disc.cdi", FixtureBytes(MakeCdi(Disc, TCdiVersion::Two)[0])}}, Iso},
+      {"MDS whose MDF differs from its name in case",
+       {{"disc.mds", FixtureBytes(Mds[0])}, {"DISC.MDF", FixtureBytes(Mds[1])}},
+       Iso},
+      {"CCD with its IMG",
+       {{"disc.ccd", FixtureBytes(Ccd[0])}, {"disc.img", FixtureBytes(Ccd[1])}},
+       Iso},
       {"MODE1 BIN alone", {{"disc.bin", Mode1}}, Iso},
       {"MODE2 BIN alone", {{"disc.bin", WrapAsRaw(Iso, TRawFormat::Mode2Form1)}}, Iso},
       {"BIN alone with its pregap", {{"disc.img", WrapAsRaw(Iso, TRawFormat::Mode1, true)}}, Iso},
