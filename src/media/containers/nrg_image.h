@@ -22,10 +22,11 @@
 
 // The container reader of NRG images, told by their footer. Every chunk,
 // every track and every count is bounded by the file: a chunk that runs
-// past the footer, a track outside the image's data or a table of more
-// than 99 tracks is the reason the image cannot be read. A track whose
-// mode code is unknown, or disagrees with its sector size, is read in the
-// format its sector size gives, which the opener may try others for.
+// past the footer, a track outside the image's data, a table of more than
+// 99 tracks or more than 99 sessions is the reason the image cannot be
+// read. A track whose mode code is unknown, or disagrees with its sector
+// size, is read in the format its sector size gives, which the opener may
+// try others for.
 bool ReadNrgImage(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
                   std::string* Error);
 
