@@ -151,8 +151,8 @@ class TEcmFile final : public TReducedSectorFile {
         Run = size_t(
             std::min<uint64_t>({Count - Done, Record.Count - Sector, WindowSize / Unit.Stored}));
       size_t Held = 0;
-      const uint8_t* Stored = StoredBytes(Record.Data + Sector * Unit.Stored, Run * Unit.Stored,
-                                          &Held);
+      const uint8_t* Stored =
+          StoredBytes(Record.Data + Sector * Unit.Stored, Run * Unit.Stored, &Held);
       if (!Stored || Held < Run * Unit.Stored) break;
       for (size_t I = 0; I < Run; ++I)
         std::memcpy(Frames + (Done + I) * FrameSize + Format.DataOffset,
@@ -229,9 +229,9 @@ class TEcmFile final : public TReducedSectorFile {
         return true;
       }
     if (Cursor.Count == 0 || Position < Cursor.End() || Position - Cursor.End() >= IndexStride) {
-      const auto After =
-          std::upper_bound(Checkpoints.begin(), Checkpoints.end(), Position,
-                           [](uint64_t At, const TRecord& Indexed) { return At < Indexed.Decoded; });
+      const auto After = std::upper_bound(
+          Checkpoints.begin(), Checkpoints.end(), Position,
+          [](uint64_t At, const TRecord& Indexed) { return At < Indexed.Decoded; });
       Cursor = *(After - 1);
       Behind = TRecord();
     }
@@ -251,7 +251,8 @@ class TEcmFile final : public TReducedSectorFile {
   bool HoldsReduced(uint64_t UserData, const TTrackFormat& Format, TRecord* Record,
                     uint64_t* Sector) {
     if (!Find(UserData, Record)) return false;
-    const bool Mode2 = Format.Kind == TTrackKind::Mode2Form1 || Format.Kind == TTrackKind::Mode2Form2;
+    const bool Mode2 =
+        Format.Kind == TTrackKind::Mode2Form1 || Format.Kind == TTrackKind::Mode2Form2;
     const bool SameMode = Record->Type == Mode1Record ? Format.Kind == TTrackKind::Mode1
                                                       : Record->Type != ByteRecord && Mode2;
     const TUnitLayout& Unit = Record->Unit();

@@ -40,6 +40,9 @@
 inline constexpr char EcmSignature[] = {'E', 'C', 'M', '\0'};
 constexpr size_t EcmSignatureSize = sizeof EcmSignature;
 
+// What the ECM encoder adds to the name of the file it encodes.
+inline constexpr char EcmExtension[] = ".ecm";
+
 // Whether File begins with ECM's signature.
 bool IsEcmFile(TSourceFile& File);
 

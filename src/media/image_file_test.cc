@@ -10,6 +10,7 @@
 #include "media/disc_testing.h"
 #include "media/folder_media.h"
 #include "media/memory_media.h"
+#include "media/toc_ecm_testing.h"
 #include "testing.h"
 
 namespace {
@@ -35,6 +36,7 @@ const char DataSheet[] = " BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\
 TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   const std::string Iso = Volume();
   const std::string Mode1 = WrapAsRaw(Iso, TRawFormat::Mode1);
+  const std::string Checked = WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true);
   struct TCase {
     const char* Label;
     std::vector<std::pair<std::string, std::string>> Files;  // name, bytes; the first is the source
@@ -92,6 +94,25 @@ TEST(ImageFileTest, RecognisesEveryKindOfImage) {
        Iso},
       {"CUE sheet naming its BIN by a Windows path",
        {{"disc.cue", std::string("FILE \"D:\\Rips\\Disc.bin\"") + DataSheet}, {"Disc.bin", Mode1}},
+       Iso},
+      {"TOC of a MODE1_RAW data file",
+       {{"disc.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n"}, {"disc.bin", Mode1}},
+       Iso},
+      {"ECM file of a raw BIN", {{"disc.bin.ecm", EncodeEcm(Checked)}}, Iso},
+      {"ECM file of an ISO image", {{"disc.iso.ecm", EncodeEcm(Iso)}}, Iso},
+      {"CUE sheet naming its ECM file",
+       {{"disc.cue", std::string("FILE \"disc.bin.ecm\"") + DataSheet},
+        {"disc.bin.ecm", EncodeEcm(Checked)}},
+       Iso},
+      // As collectors keep them: the descriptor beside the ECM file of its
+      // data file, in another case.
+      {"CUE sheet whose BIN is missing, its ECM file beside it",
+       {{"disc.cue", std::string("FILE \"disc.bin\"") + DataSheet},
+        {"Disc.BIN.ECM", EncodeEcm(Checked)}},
+       Iso},
+      {"TOC whose data file is missing, its ECM file beside it",
+       {{"disc.toc", "TRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n"},
+        {"disc.bin.ecm", EncodeEcm(Checked)}},
        Iso},
   };
   for (const TCase& Case : Cases) {
@@ -348,7 +369,8 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
   const std::string Iso = Volume();
   Files.AddFile("/rips/random.bin", RandomBytes(100000, 2));
   Files.AddFile("/rips/folder/x", "");
-  const std::string NoImage = "Not an ISO-9660 image, raw BIN or CUE sheet";
+  const std::string NoImage =
+      "not a disc image tolvane reads (ISO, BIN/CUE, NRG, MDS/MDF, CCD/IMG, CDI, TOC, ECM)";
   struct TCase {
     const char* Label;
     std::string File;  // the source, beside the files above
@@ -377,6 +399,22 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
        "/rips/folder: " + std::string(std::strerror(EISDIR))},
       {"a sheet whose BIN is no disc", std::string("FILE random.bin") + DataSheet,
        "/rips/random.bin: No ISO-9660 volume in its data track"},
+      {"a TOC of audio only", "CD_DA\nTRACK AUDIO\nFILE \"random.bin\" 0\n",
+       "the TOC file has no data track"},
+      {"a TOC of MODE2_FORM2", "TRACK MODE2_FORM2\nDATAFILE \"random.bin\"\n",
+       "the TOC file's data track is MODE2_FORM2, which holds no volume"},
+      {"a damaged TOC", "CD_ROM\nTRACK MODE1\nDATAFILE random.bin\n",
+       "the TOC file is damaged at line 3"},
+      {"a TOC whose DATAFILE names no file", "TRACK MODE1\nDATAFILE \"\"\n",
+       "the TOC file's DATAFILE names no file"},
+      {"a TOC whose data file is missing", "TRACK MODE1_RAW\nDATAFILE \"gone.bin\"\n",
+       "/rips/gone.bin: " + std::string(std::strerror(ENOENT))},
+      {"a TOC whose track lies past its file's end",
+       "TRACK MODE1\nDATAFILE \"random.bin\" #200000 00:01:00\n",
+       "/rips/random.bin: No ISO-9660 volume in its data track"},
+      {"an ECM file of no image", EncodeEcm(RandomBytes(100000, 3)), NoImage},
+      {"an ECM file cut inside its first record",
+       EncodeEcm(WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true)).substr(0, 1000), NoImage},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);

@@ -184,13 +184,14 @@ TTocImage MakeTocImage(const std::string& Sectors, const TTocOptions& Options) {
   if (Options.AudioFirst) {
     // 588 samples of 4 bytes a sector.
     Data = std::string(AudioSectors * 2352, '\x55');
-    Image.Toc += "\nTRACK AUDIO\nNO COPY\nNO PRE_EMPHASIS\nTWO_CHANNEL_AUDIO\nFILE \"data.bin\" 0 " +
-                 std::to_string(AudioSectors * 588) + "\n";
+    Image.Toc +=
+        "\nTRACK AUDIO\nNO COPY\nNO PRE_EMPHASIS\nTWO_CHANNEL_AUDIO\nFILE \"data.bin\" 0 " +
+        std::to_string(AudioSectors * 588) + "\n";
   }
   if (Options.Offset) Data += std::string(1000, '\x33');
   const size_t DataAt = Data.size();
-  Image.Toc += "\nTRACK " + Options.Mode + (Subchannel ? " " + Options.Subchannel : "") +
-               "\nNO COPY\n";
+  Image.Toc +=
+      "\nTRACK " + Options.Mode + (Subchannel ? " " + Options.Subchannel : "") + "\nNO COPY\n";
   if (Options.Pregap) Image.Toc += "PREGAP 00:02:00\n";
   if (Options.Split) {
     constexpr size_t First = 20;
