@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -17,6 +19,7 @@
 
 #include "media/disc_testing.h"
 #include "media/folder_media.h"
+#include "media/image_file.h"
 #include "media/iso9660.h"
 #include "media/memory_media.h"
 #include "sample/synth.h"
@@ -1806,6 +1809,87 @@ TEST(DiscImageTest, UnderWindowsRulesARockRidgeImageShowsItsIsoNames) {
                                       "NO VOLUME/PLAIN.wav"}))
       << Run.Text;
   EXPECT_NE(Run.Text.find("Stereo files : 1 "), std::string::npos) << Run.Text;
+}
+
+// A CUE sheet saved in an 8-bit code page, as Windows ripping programs
+// save them (code page 1252 for "Démo (Track 1).bin", 932 for "デモ (Track
+// 1).bin"), names its BIN in bytes that are no UTF-8. The first of the
+// texts they may stand for that names a file is read: on Linux the bytes,
+// then code page 1252; on Windows the ANSI code page, then 1252. Where none
+// does, the error shows the code page 1252 text. A drop groups the sheet
+// with the same file.
+TEST(DiscImageTest, CueSheetNamesInACodePage) {
+  TScratchDir Fixture;
+#ifdef _WIN32
+  const std::string DemoIso = std::string(TOLVANE_FIXTURES) + "\\demo.iso";
+  if (ProbePath(DemoIso) != TPathKind::File)
+    GTEST_SKIP() << "no image mastered at " << DemoIso << " (scripts/windows.sh makes it)";
+  if (GetACP() != 1252 && GetACP() != 932)
+    GTEST_SKIP() << "the cases are those of code pages 1252 and 932; this system's is " << GetACP();
+  const std::string Bin = WrapAsRaw(ReadFile(DemoIso), TRawFormat::Mode1);
+  const std::vector<std::string> FromImage = {
+      "DEMO VOLUME 1/PADS/PAD C4.wav", "DEMO VOLUME 1/TONES/SINE A4.wav",
+      "DEMO VOLUME 1/TONES/SINE C5.wav", "DEMO VOLUME 2/BELL E5.wav"};
+  const bool In932 = GetACP() == 932;
+#else
+  WriteFile(Fixture / "tree/SMP_1", Sample("LEAD C4", "", 3000, 262));
+  ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
+  const std::string Bin = WrapAsRaw(ReadFile(Fixture / "disc.iso"), TRawFormat::Mode1);
+  const std::vector<std::string> FromImage = {"LEAD C4.wav"};
+#endif
+  // The one name in UTF-8 and in code page 1252 (whose bytes 932 reads as
+  // "D駑o"); the other in UTF-8, in 932, and those bytes read in 1252.
+  const std::string Demo = "D\xc3\xa9mo (Track 1).bin", Demo1252 = "D\xe9mo (Track 1).bin";
+  const std::string Deemo = "\xe3\x83\x87\xe3\x83\xa2 (Track 1).bin",
+                    Deemo932 = "\x83\x66\x83\x82 (Track 1).bin",
+                    Mojibake = "\xc6\x92\x66\xc6\x92\xe2\x80\x9a (Track 1).bin";
+  struct TCase {
+    const char* Label;
+    std::string Named;                 // the bytes of the FILE line's name
+    std::vector<std::string> Present;  // the files beside the sheet
+    // The file read, on Linux, and on Windows in code pages 1252 and 932;
+    // one that is not present is the one the error names.
+    std::string OnLinux, In1252, In932;
+  };
+  const TCase Cases[] = {
+      {"in UTF-8", Demo, {Demo}, Demo, Demo, Demo},
+      {"in code page 1252", Demo1252, {Demo}, Demo, Demo, Demo},
+      {"a Windows path in code page 1252", "C:\\Rips\\" + Demo1252, {Demo}, Demo, Demo, Demo},
+      {"in code page 1252, missing", Demo1252, {}, Demo, Demo, Demo},
+      {"in 932, both readings there", Deemo932, {Deemo, Mojibake}, Mojibake, Mojibake, Deemo},
+      {"in 932, missing", Deemo932, {}, Mojibake, Mojibake, Mojibake},
+  // Linux names files in bytes: one may have the very bytes of the sheet.
+  // A Windows name is Unicode, and no name's text is such bytes.
+#ifndef _WIN32
+      {"in code page 1252, and a file of its bytes", Demo1252, {Demo1252, Demo}, Demo1252, "", ""},
+#endif
+  };
+  std::string Missing;
+  TFolderMedia Files;
+  EXPECT_FALSE(Files.OpenFile(Fixture / "missing", TShare::Read, &Missing));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+#ifdef _WIN32
+    const std::string& Read = In932 ? Case.In932 : Case.In1252;
+#else
+    const std::string& Read = Case.OnLinux;
+#endif
+    TScratchDir Scratch;
+    for (const std::string& Name : Case.Present)
+      WriteFile(Scratch / Name, Name == Read ? Bin : "no disc");
+    const std::string Sheet = Scratch / "disc.cue";
+    WriteFile(Sheet, "FILE \"" + Case.Named +
+                         "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+    const TConversion Run = Convert(Sheet, Scratch / "wav");
+    if (std::count(Case.Present.begin(), Case.Present.end(), Read))
+      EXPECT_EQ(ListFiles(Scratch / "wav"), FromImage) << Run.Text;
+    else
+      EXPECT_NE(Run.Text.find("ERROR reading disc: " + Sheet + ": " + Scratch / Read + ": " +
+                              Missing + "\n"),
+                std::string::npos)
+          << Run.Text;
+    EXPECT_EQ(ImageDataFiles(Files, Sheet), std::vector<std::string>{Scratch / Read});
+  }
 }
 
 #ifdef _WIN32

@@ -14,6 +14,7 @@
 #include "media/iso9660.h"
 #include "media/unread_kinds.h"
 #include "os/path.h"
+#include "os/text.h"
 
 namespace {
 
@@ -281,15 +282,20 @@ std::optional<uint32_t> PrimaryRoot(TSectorSource& Sectors) {
 std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
                           const std::string& Named) {
   const std::string Beside(FolderPart(ContainerPath));
-  const bool Absolute = !Named.empty() && IsPathSeparator(Named[0]);
-  const std::string AsWritten = Absolute ? Named : Beside + Named;
-  std::string Found = FindIgnoringCase(Files, AsWritten);
-  if (!Found.empty()) return Found;
-  // The last component, whichever separator the container's system used.
-  const size_t Last = Named.find_last_of("\\/");
-  if (Last != std::string::npos && Last + 1 < Named.size()) {
-    Found = FindIgnoringCase(Files, Beside + Named.substr(Last + 1));
+  std::string AsWritten;
+  // Each text the name may stand for, split into its components after it
+  // is read: a byte of a separator may be half a character.
+  for (const std::string& Text : WrittenNameTexts(Named)) {
+    const bool Absolute = !Text.empty() && IsPathSeparator(Text[0]);
+    AsWritten = Absolute ? Text : Beside + Text;
+    std::string Found = FindIgnoringCase(Files, AsWritten);
     if (!Found.empty()) return Found;
+    // The last component, whichever separator the container's system used.
+    const size_t Last = Text.find_last_of("\\/");
+    if (Last != std::string::npos && Last + 1 < Text.size()) {
+      Found = FindIgnoringCase(Files, Beside + Text.substr(Last + 1));
+      if (!Found.empty()) return Found;
+    }
   }
   return AsWritten;
 }
@@ -406,4 +412,19 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
       [&](const auto& A, const auto& B) { return Rank(Layout, A.Probe) < Rank(Layout, B.Probe); });
   *Error = First != Probed.end() ? First->Reason : UnreadKindReason(*File);
   return Image;
+}
+
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path) {
+  std::string Error;
+  const std::unique_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, &Error);
+  TDiscLayout Layout;
+  std::vector<std::string> Named;
+  if (!File || !ReadContainer(*File, Path, false, &Layout, &Error)) return Named;
+  for (const TLayoutFile& Data : Layout.Files) {
+    if (Data.Itself) continue;
+    std::string Found = FindNamedFile(Files, Path, Data.Name);
+    if (std::find(Named.begin(), Named.end(), Found) == Named.end())
+      Named.push_back(std::move(Found));
+  }
+  return Named;
 }

@@ -60,7 +60,10 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
 // is there, the same name in another case in its folder, then the name's
 // last component (after the last "\" or "/", as in a sheet written on
 // Windows: C:\rips\disc.bin) beside the container, exactly or in another
-// case. When none exists, the path as written, for the error.
+// case. A name that is not UTF-8 is looked for so in each text it may
+// stand for on this system (WrittenNameTexts: the system's reading, then
+// code page 1252's), and the first text that finds a file is taken. When
+// none does, the path as written in the last text, for the error.
 std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
                           const std::string& Named);
 
@@ -95,6 +98,12 @@ struct TTrackProbe {
 // when no track holds a volume.
 std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
                                    const std::vector<TTrackProbe>& Probes);
+
+// The files that the image file at Path of Files names, each once, found
+// as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
+// of data and audio tracks alike. None for an image that is its own data
+// (an ISO image, a raw BIN) or a file that is no image.
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The disc address of the first block of Track (its sectors read with Base
 // 0), which holds a volume from its block 0 on: the offset at which the

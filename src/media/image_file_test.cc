@@ -428,6 +428,46 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
   EXPECT_EQ(Error, std::strerror(ENOENT));
 }
 
+// The files an image names, as the disc reader finds them: a sheet's
+// files, each once; no file for an image that is one file, or for what is
+// no image.
+TEST(ImageFileTest, DataFilesThatAnImageNames) {
+  TMemoryMedia Files;
+  const std::string Iso = Volume();
+  Files.AddFile("/rips/disc.iso", Iso);
+  Files.AddFile("/rips/disc.bin", WrapAsRaw(Iso, TRawFormat::Mode1));
+  Files.AddFile("/rips/Other.bin", "");
+  Files.AddFile("/rips/notes.txt", "Two discs, one sheet each.\n");
+  struct TCase {
+    const char* Label;
+    std::string Sheet;  // of /rips/disc.cue, when not empty
+    std::string Path;
+    std::vector<std::string> Named;
+  };
+  const TCase Cases[] = {
+      {"a sheet", std::string("FILE disc.bin") + DataSheet, "/rips/disc.cue", {"/rips/disc.bin"}},
+      {"three files, one of them with two tracks, and one of audio",
+       std::string("FILE \"C:\\rips\\OTHER.BIN\"") + DataSheet + "FILE disc.bin" + DataSheet +
+           "  TRACK 02 MODE1/2352\n    INDEX 01 00:10:00\nFILE track03.bin BINARY\n"
+           "  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
+       "/rips/disc.cue",
+       {"/rips/Other.bin", "/rips/disc.bin", "/rips/track03.bin"}},
+      {"a sheet whose file is missing",
+       std::string("FILE gone.bin") + DataSheet,
+       "/rips/disc.cue",
+       {"/rips/gone.bin"}},
+      {"an ISO image", "", "/rips/disc.iso", {}},
+      {"a raw BIN", "", "/rips/disc.bin", {}},
+      {"text that is no sheet", "", "/rips/notes.txt", {}},
+      {"a file that is not there", "", "/rips/none.cue", {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    if (!Case.Sheet.empty()) Files.AddFile("/rips/disc.cue", Case.Sheet);
+    EXPECT_EQ(Case.Named, ImageDataFiles(Files, Case.Path));
+  }
+}
+
 // The system's reasons, through the folder media.
 #ifndef _WIN32
 TEST(ImageFileTest, ReasonsOfTheSystem) {
