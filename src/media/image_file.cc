@@ -422,7 +422,7 @@ std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& 
   if (!File || !ReadContainer(*File, Path, false, &Layout, &Error)) return Named;
   for (const TLayoutFile& Data : Layout.Files) {
     if (Data.Itself) continue;
-    std::string Found = FindNamedFile(Files, Path, Data.Name);
+    std::string Found = FindDataFile(Files, Path, Data.Name);
     if (std::find(Named.begin(), Named.end(), Found) == Named.end())
       Named.push_back(std::move(Found));
   }

@@ -100,8 +100,8 @@ std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
                                    const std::vector<TTrackProbe>& Probes);
 
 // The files that the image file at Path of Files names, each once, found
-// as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
-// of data and audio tracks alike. None for an image that is its own data
+// as OpenImageFile finds them (FindDataFile): a CUE sheet's FILE lines and
+// a TOC's files, of data and audio tracks alike. None for an image that is its own data
 // (an ISO image, a raw BIN) or a file that is no image.
 std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 

@@ -428,15 +428,16 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
   EXPECT_EQ(Error, std::strerror(ENOENT));
 }
 
-// The files an image names, as the disc reader finds them: a sheet's
-// files, each once; no file for an image that is one file, or for what is
-// no image.
+// The files an image names, as the disc reader finds them: a sheet's or
+// a TOC's files, each once, a missing one's ECM file in its place; no file
+// for an image that is one file, or for what is no image.
 TEST(ImageFileTest, DataFilesThatAnImageNames) {
   TMemoryMedia Files;
   const std::string Iso = Volume();
   Files.AddFile("/rips/disc.iso", Iso);
   Files.AddFile("/rips/disc.bin", WrapAsRaw(Iso, TRawFormat::Mode1));
   Files.AddFile("/rips/Other.bin", "");
+  Files.AddFile("/rips/packed.bin.ecm", "ECM");
   Files.AddFile("/rips/notes.txt", "Two discs, one sheet each.\n");
   struct TCase {
     const char* Label;
@@ -456,6 +457,14 @@ TEST(ImageFileTest, DataFilesThatAnImageNames) {
        std::string("FILE gone.bin") + DataSheet,
        "/rips/disc.cue",
        {"/rips/gone.bin"}},
+      {"a sheet whose file is missing, its ECM file beside it",
+       std::string("FILE packed.bin") + DataSheet,
+       "/rips/disc.cue",
+       {"/rips/packed.bin.ecm"}},
+      {"a TOC file, of audio and data",
+       "TRACK AUDIO\nFILE \"track01.raw\" 0\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n",
+       "/rips/disc.cue",
+       {"/rips/track01.raw", "/rips/disc.bin"}},
       {"an ISO image", "", "/rips/disc.iso", {}},
       {"a raw BIN", "", "/rips/disc.bin", {}},
       {"text that is no sheet", "", "/rips/notes.txt", {}},

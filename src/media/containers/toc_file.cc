@@ -132,8 +132,8 @@ class TLexer {
   void ReadWord() {
     Kind = TToken::Word;
     const size_t Start = At;
-    while (At < Text.size() && (std::isalnum(static_cast<unsigned char>(Text[At])) ||
-                                Text[At] == '_'))
+    while (At < Text.size() &&
+           (std::isalnum(static_cast<unsigned char>(Text[At])) || Text[At] == '_'))
       ++At;
     Value = Text.substr(Start, At - Start);
   }

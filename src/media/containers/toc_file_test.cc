@@ -7,8 +7,8 @@
 namespace {
 
 // A track of a TOC: its number, format, pregap held and extents.
-TLayoutTrack Track(unsigned Number, const TTrackFormat& Format,
-                   std::vector<TTrackExtent> Extents, uint32_t PregapHeld = 0) {
+TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, std::vector<TTrackExtent> Extents,
+                   uint32_t PregapHeld = 0) {
   TLayoutTrack Made;
   Made.Number = Number;
   Made.Format = Format;
