@@ -25,11 +25,11 @@ constexpr size_t MostHeadBytes = 5;
 // The (count - 1) of the head that ends the records.
 constexpr uint64_t EndOfRecords = 0xFFFFFFFF;
 
-// The types of record.
+// The types of record, by which Units below is indexed; the last, 3,
+// holds mode 2 form 2 sectors.
 constexpr uint8_t ByteRecord = 0;
 constexpr uint8_t Mode1Record = 1;
 constexpr uint8_t Form1Record = 2;
-constexpr uint8_t Form2Record = 3;
 
 // A mode 1 sector keeps header bytes 12-14, its address.
 constexpr size_t StoredAddressSize = 3;
