@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "media/containers/container_text.h"
+
 namespace {
 
-// A TOC file is text of at most this many bytes.
-constexpr uint64_t MaxTocSize = uint64_t(1) << 20;
 // A sector of audio holds 588 samples of 4 bytes.
 constexpr uint64_t SamplesPerSector = 588;
 constexpr uint64_t BytesPerSample = 4;
@@ -421,12 +421,8 @@ class TTocParser {
 TTocFile ParseTocFile(std::string_view Text) { return TTocParser(Text).Parse(); }
 
 bool ReadTocFile(TSourceFile& File, std::string_view, TDiscLayout* Layout, std::string* Error) {
-  std::string Text;
-  if (File.Size() <= MaxTocSize) {
-    Text.resize(size_t(File.Size()));
-    Text.resize(File.ReadAt(0, Text.data(), Text.size()));
-  }
-  if (Text.empty() || Text.find('\0') != std::string::npos) return false;
+  const std::string Text = ContainerText(File);
+  if (Text.empty()) return false;
   TTocFile Toc = ParseTocFile(Text);
   switch (Toc.Status) {
     case TTocStatus::NotAToc:
