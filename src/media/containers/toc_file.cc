@@ -297,7 +297,7 @@ class TTocParser {
     if (!Mode) return false;
     Lex.Next();
     TLayoutTrack Track;
-    Track.Number = unsigned(Tracks.size() + 1);
+    Track.Number = ++Numbered;
     Track.Format = Mode->Format;
     if (Lex.Kind == TToken::Word && IsSubchannelMode(Lex.Value)) {
       Track.Format = WithSubchannel(Track.Format, FullSubchannelSize);
@@ -414,6 +414,7 @@ class TTocParser {
   std::vector<TLayoutTrack> Tracks;
   bool Nameless = false;  // a data track's DATAFILE names no file
   unsigned Line = 0;      // of the statement being read
+  unsigned Numbered = 0;  // tracks so far, those left out too
 };
 
 }  // namespace
