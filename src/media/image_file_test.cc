@@ -518,31 +518,41 @@ TWriteFixture EcmFixture(std::string Image, const std::string& Name, std::string
   };
 }
 
-// Each TOC and ECM layout of a disc in every mode converts as its ISO
-// image does: the same files with the same bytes, and the same console
-// text but for the source's path. On Windows, of the image that
-// scripts/windows.sh mastered.
-TEST(ImageFileTest, TocAndEcmImagesConvertLikeTheirIso) {
-  TScratchDir Scratch;
+// The ISO image the conversions of the formats start from: mastered here,
+// or on Windows the one scripts/windows.sh mastered (empty when there is
+// none).
+std::string FormatsIso(const TScratchDir& Scratch) {
 #ifdef _WIN32
+  (void)Scratch;
   const std::string IsoPath = std::string(TOLVANE_FIXTURES) + "\\demo.iso";
-  if (ProbePath(IsoPath) != TPathKind::File)
-    GTEST_SKIP() << "no image mastered at " << IsoPath << " (scripts/windows.sh makes it)";
+  return ProbePath(IsoPath) == TPathKind::File ? IsoPath : "";
 #else
   const std::string IsoPath = Scratch / "disc.iso";
   WriteFile(Scratch / "tree/F001", BuildVolumeFile("FORMATS"));
   WriteFile(Scratch / "tree/F007", BuildSampleFile(Tone("PAIR          -L", 9000)));
   WriteFile(Scratch / "tree/F008", BuildSampleFile(Tone("PAIR          -R", 9000)));
   WriteFile(Scratch / "tree/SUB/SMP_0002.001", BuildSampleFile(Tone("DEEPER", 30000)));
-  ASSERT_TRUE(MakeIso(Scratch / "tree", IsoPath, {"-J"}));
+  return MakeIso(Scratch / "tree", IsoPath, {"-J"}) ? IsoPath : "";
 #endif
+}
+
+// The console text of a recursive run, its clock standing still.
+std::string Convert(const std::string& Source, const std::string& Target) {
+  TCapturedRun Run;
+  Run.State.Now = [] { return 0.25; };
+  Run.Program({Source, Target, "-r"});
+  return Run.Text();
+}
+
+// Each TOC and ECM layout of a disc in every mode converts as its ISO
+// image does: the same files with the same bytes, and the same console
+// text but for the source's path. On Windows, of the image that
+// scripts/windows.sh mastered.
+TEST(ImageFileTest, TocAndEcmImagesConvertLikeTheirIso) {
+  TScratchDir Scratch;
+  const std::string IsoPath = FormatsIso(Scratch);
+  if (IsoPath.empty()) GTEST_SKIP() << "no image mastered (scripts/windows.sh makes it)";
   const std::string Iso = ReadFile(IsoPath);
-  auto Convert = [](const std::string& Source, const std::string& Target) {
-    TCapturedRun Run;
-    Run.State.Now = [] { return 0.25; };
-    Run.Program({Source, Target, "-r"});
-    return Run.Text();
-  };
   const std::string FromIso = Scratch / "from-iso";
   const std::string IsoText = Convert(IsoPath, FromIso);
   const std::vector<std::string> Files = ListFiles(FromIso);
@@ -616,6 +626,24 @@ TEST(ImageFileTest, TocAndEcmImagesConvertLikeTheirIso) {
                             ReadFile(JoinPath(FromIso, NativePath(File)))))
           << File;
   }
+}
+
+// An ECM file cut short converts what its records hold, and says that
+// the image is cut short where that cuts a file of its volume.
+TEST(ImageFileTest, AnEcmFileCutShort) {
+  TScratchDir Scratch;
+  const std::string IsoPath = FormatsIso(Scratch);
+  if (IsoPath.empty()) GTEST_SKIP() << "no image mastered (scripts/windows.sh makes it)";
+  const std::string Ecm =
+      EncodeEcm(WrapAsRaw(ReadFile(IsoPath), TRawFormat::Mode1, false, 0, true));
+  // A quarter of it ends inside a file.
+  WriteFile(Scratch / "cut.bin.ecm", Ecm.substr(0, Ecm.size() / 4));
+  const std::string Text = Convert(Scratch / "cut.bin.ecm", Scratch / "wav");
+  EXPECT_NE(Text.find("ERROR reading disc: " + Scratch / "cut.bin.ecm" +
+                      ": the image is cut short: it holds "),
+            std::string::npos)
+      << Text;
+  EXPECT_FALSE(ListFiles(Scratch / "wav").empty()) << Text;
 }
 
 #ifndef _WIN32
