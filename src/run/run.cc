@@ -146,9 +146,9 @@ std::vector<std::string> VisitDirectory(TRunState& State, const std::string& Dir
   std::vector<TDirEntry> Entries;
   std::string Error;
   State.Media->ListDirectory(Dir, &Entries, &Error);
-  if (Dir == State.SourceDir && !State.Media->Warning().empty())
-    Out << "ERROR reading disc: " << State.Shown(Dir) << ": " << State.Shown(State.Media->Warning())
-        << '\n';
+  if (Dir == State.SourceDir)
+    for (const std::string& Warning : State.Media->Warnings())
+      Out << "ERROR reading disc: " << State.Shown(Dir) << ": " << State.Shown(Warning) << '\n';
   if (!Error.empty()) PrintDirectoryError(State, Dir, Error);
 
   // Right halves wait for the end of the directory: a left half may take
