@@ -263,28 +263,31 @@ class TEcmFile final : public TReducedSectorFile {
 
   // Copies Part bytes from byte Within of the sector Sector of Record:
   // user data straight from the record, anything else from the sector
-  // rebuilt.
+  // rebuilt, its EDC and parity only where the bytes reach them.
   bool CopySector(const TRecord& Record, uint64_t Sector, size_t Within, size_t Part,
                   uint8_t* Out) {
     const TUnitLayout& Unit = Record.Unit();
     const uint64_t At = Record.Data + Sector * Unit.Stored;
-    if (At != RebuiltAt) {
+    const bool Checks = Within + Part > Unit.DecodedData + Unit.DataSize;
+    if (At != RebuiltAt || (Checks && !RebuiltChecks)) {
       size_t Held = 0;
       const uint8_t* Stored = StoredBytes(At, Unit.Stored, &Held);
       if (!Stored || Held < Unit.Stored) return false;
-      if (Within >= Unit.DecodedData && Within + Part <= Unit.DecodedData + Unit.DataSize) {
+      if (Within >= Unit.DecodedData && !Checks) {
         std::memcpy(Out, Stored + Unit.StoredData + (Within - Unit.DecodedData), Part);
         return true;
       }
-      Rebuild(Record.Type, Stored);
+      Rebuild(Record.Type, Stored, Checks);
       RebuiltAt = At;
+      RebuiltChecks = Checks;
     }
     std::memcpy(Out, Rebuilt + Within, Part);
     return true;
   }
 
-  // The sector of Type stored at Stored, whole in Rebuilt.
-  void Rebuild(uint8_t Type, const uint8_t* Stored) {
+  // The sector of Type stored at Stored in Rebuilt, with Checks its EDC
+  // and parity too.
+  void Rebuild(uint8_t Type, const uint8_t* Stored, bool Checks) {
     const TUnitLayout& Unit = Units[Type];
     std::memset(Rebuilt, 0, sizeof Rebuilt);
     if (Type == Mode1Record) {
@@ -292,7 +295,7 @@ class TEcmFile final : public TReducedSectorFile {
       std::memcpy(Rebuilt + HeaderAddressOffset, Stored, StoredAddressSize);
       Rebuilt[ModeByteOffset] = 1;
       std::memcpy(Rebuilt + Mode1DataOffset, Stored + Unit.StoredData, Unit.DataSize);
-      EncodeRawSector(Rebuilt, TRawSectorKind::Mode1);
+      if (Checks) EncodeRawSector(Rebuilt, TRawSectorKind::Mode1);
       return;
     }
     // A mode 2 sector without sync pattern and header: the subheader
@@ -300,6 +303,7 @@ class TEcmFile final : public TReducedSectorFile {
     std::memcpy(Rebuilt, Stored, SubheaderCopySize);
     std::memcpy(Rebuilt + SubheaderCopySize, Stored, SubheaderCopySize);
     std::memcpy(Rebuilt + Unit.DecodedData, Stored + Unit.StoredData, Unit.DataSize);
+    if (!Checks) return;
     if (Type == Form1Record) {
       // Form 1 as its subheader says it: the encoder stores a sector as
       // form 1 only where form 1's EDC and parity hold.
@@ -318,9 +322,11 @@ class TEcmFile final : public TReducedSectorFile {
   std::vector<uint8_t> Window;
   uint64_t WindowStart = 0;
   size_t WindowHeld = 0;
-  // The sector rebuilt last, by where it is stored.
+  // The sector rebuilt last, by where it is stored, and whether with its
+  // EDC and parity.
   uint8_t Rebuilt[RawSectorSize];
   uint64_t RebuiltAt = UINT64_MAX;
+  bool RebuiltChecks = false;
   std::string Failure;
 };
 
