@@ -150,6 +150,7 @@ bool IsWholeJolietName(std::string_view Joliet) {
 }
 
 bool IsJolietFormOf(std::string_view Joliet, std::string_view Name) {
+  if (Joliet == Name) return true;  // most names of a disc
   std::u32string Form, Whole;
   if (!DecodeUtf8(Joliet, &Form)) return false;
   if (!DecodeUtf8(Name, &Whole)) DecodeUtf8(Utf8FromCodePage1252(Name), &Whole);
@@ -198,6 +199,11 @@ bool TIsoCollisions::Collided(std::string_view Name) const {
 
 bool IsIsoFormOf(std::string_view Identifier, std::string_view Name, bool Whole, bool Collided) {
   const std::string_view Plain = IsoName(Identifier);
+  // The name itself, but for its case: most names of a disc.
+  if (Plain.size() == Name.size() &&
+      std::equal(Plain.begin(), Plain.end(), Name.begin(),
+                 [](char A, char B) { return AsciiUpperCase(A) == AsciiUpperCase(B); }))
+    return true;
   const std::string Folded = Fold(Plain, false);
   const TSplit Id = SplitAt(Folded, Folded.rfind('.'));
   for (const TSplit& Split : NameSplits(Name))

@@ -293,9 +293,13 @@ void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTree
                bool Others, TNameMatch* Names, std::vector<TPair>* Pairs) {
   // An entry's key and its place in its tree's entries.
   struct TItem {
-    TKey Key;
+    uint64_t Size;
+    uint32_t Block;
     uint32_t Entry;
-    bool operator<(const TItem& Other) const { return Key < Other.Key; }
+    bool operator<(const TItem& Other) const {
+      return Block != Other.Block ? Block < Other.Block : Size < Other.Size;
+    }
+    bool SameKey(const TItem& Other) const { return Block == Other.Block && Size == Other.Size; }
   };
   // Files, or the other entries, in order of keys.
   auto Collect = [Others](const TTree& Tree, const TTreeDir& Dir) {
@@ -303,9 +307,9 @@ void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTree
     for (uint32_t I = Dir.First; I < Dir.First + Dir.Count; ++I) {
       const TTreeEntry& E = Tree.Entries[I];
       if (E.Kind == TEntryKind::File && !Others)
-        Found.push_back({Tree.Key(E), I});
+        Found.push_back({Tree.Claimed(E), E.Extent.Block, I});
       else if (E.Kind == TEntryKind::Other && Others)
-        Found.push_back({{E.Extent.Block, E.Extent.Length}, I});
+        Found.push_back({E.Extent.Length, E.Extent.Block, I});
     }
     std::stable_sort(Found.begin(), Found.end());
     return Found;
@@ -315,13 +319,25 @@ void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTree
   size_t A = 0, B = 0;
   while (A < PItems.size() || B < JItems.size()) {
     // The entries of the least key left, on either side.
-    const TKey Key = B == JItems.size() || (A < PItems.size() && PItems[A] < JItems[B])
-                         ? PItems[A].Key
-                         : JItems[B].Key;
+    const TItem& Least =
+        B == JItems.size() || (A < PItems.size() && PItems[A] < JItems[B]) ? PItems[A] : JItems[B];
+    const size_t AStart = A, BStart = B;
+    while (A < PItems.size() && PItems[A].SameKey(Least)) ++A;
+    while (B < JItems.size() && JItems[B].SameKey(Least)) ++B;
+    if (A - AStart == 1 && B - BStart == 1) {  // most files: one of a key on each side
+      const uint32_t PI = PItems[AStart].Entry, JI = JItems[BStart].Entry;
+      if (Names->Agree(PI, JI)) {
+        Pairs->push_back({PI, JI});
+      } else {
+        Pairs->push_back({PI, NoIndex});
+        Pairs->push_back({NoIndex, JI});
+      }
+      continue;
+    }
     PGroup.clear();
     JGroup.clear();
-    for (; A < PItems.size() && PItems[A].Key == Key; ++A) PGroup.push_back(PItems[A].Entry);
-    for (; B < JItems.size() && JItems[B].Key == Key; ++B) JGroup.push_back(JItems[B].Entry);
+    for (size_t I = AStart; I < A; ++I) PGroup.push_back(PItems[I].Entry);
+    for (size_t I = BStart; I < B; ++I) JGroup.push_back(JItems[I].Entry);
     TMates Mates(PGroup.size(), JGroup.size());
     if (!PGroup.empty() && !JGroup.empty()) MateInOrder(Candidates(PGroup, JGroup, Names), &Mates);
     PutPairs(PGroup, JGroup, Mates, Pairs);

@@ -98,14 +98,16 @@ struct TTreeEntry {
   uint32_t Index = 0;
   uint16_t NameLength = 0;
   uint16_t MoreCount = 0;
-  uint8_t IdentifierLength = 0;
   TEntryKind Kind = TEntryKind::Other;
-  bool Hidden = false;     // the existence flag, or the relocation folder
-  bool RockRidge = false;  // the name is its Rock Ridge name
+  TFileFault Fault = TFileFault::None;
+  uint8_t IdentifierLength = 0;
+  bool Hidden : 1;     // the existence flag, or the relocation folder
+  bool RockRidge : 1;  // the name is its Rock Ridge name
   // A Rock Ridge symbolic link, a file of no bytes: where it leads is in
   // the tree's Links.
-  bool Link = false;
-  TFileFault Fault = TFileFault::None;
+  bool Link : 1;
+
+  TTreeEntry() : Hidden(false), RockRidge(false), Link(false) {}
 
   uint32_t Child() const { return Kind == TEntryKind::Directory ? Index : NoIndex; }
 };
