@@ -1936,17 +1936,28 @@ TEST(DiscImageTest, OnWindowsTheReaderOpensListsAndReadsTheImage) {
 }
 
 // The demo disc as a folder and as a Joliet image that scripts/windows.sh
-// mastered on Linux with genisoimage. Wine shows the build machine's root
-// as drive Z:.
+// mastered on Linux with genisoimage; and the same with a Rock Ridge link
+// to a sample, which Wine shows in the folder as the file it leads to,
+// and which the image's Joliet tree holds as a file of no bytes. Wine
+// shows the build machine's root as drive Z:.
 TEST(DiscImageTest, OnWindowsAnImageConvertsLikeItsFolder) {
   const std::string Fixtures = TOLVANE_FIXTURES;
-  const std::string Folder = Fixtures + "\\demo-disc", Image = Fixtures + "\\demo.iso";
-  if (ProbePath(Image) != TPathKind::File || ProbePath(Folder) != TPathKind::Directory)
-    GTEST_SKIP() << "no image mastered at " << Image << " (scripts/windows.sh makes it)";
-  TScratchDir Scratch;
-  const TFolderRun FromFolder = ConvertFolder(Folder, Scratch / "from-folder");
-  ASSERT_EQ(FromFolder.Files.size(), 4u) << FromFolder.Text;
-  ExpectLikeTheFolder(FromFolder, Image, Scratch / "from-image");
+  struct TCase {
+    const char* Folder;
+    const char* Image;
+    size_t Files;
+  };
+  for (const TCase& Case :
+       {TCase{"demo-disc", "demo.iso", 4}, TCase{"links-disc", "links.iso", 5}}) {
+    SCOPED_TRACE(Case.Image);
+    const std::string Folder = Fixtures + "\\" + Case.Folder, Image = Fixtures + "\\" + Case.Image;
+    if (ProbePath(Image) != TPathKind::File || ProbePath(Folder) != TPathKind::Directory)
+      GTEST_SKIP() << "no image mastered at " << Image << " (scripts/windows.sh makes it)";
+    TScratchDir Scratch;
+    const TFolderRun FromFolder = ConvertFolder(Folder, Scratch / "from-folder");
+    ASSERT_EQ(FromFolder.Files.size(), Case.Files) << FromFolder.Text;
+    ExpectLikeTheFolder(FromFolder, Image, Scratch / "from-image");
+  }
 }
 
 // A disc whose file and folder names no 8-bit code page keeps apart:

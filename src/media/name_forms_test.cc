@@ -18,8 +18,8 @@ TEST(NameForms, JolietForms) {
   };
   const TCase Cases[] = {
       {"the same name", "Kick.smp", "Kick.smp", true},
-      {"both tools: * / : ; ? \\ made _, blanks kept", "st_r q_c_l_s_b.smp",
-       "st*r q?c:l;s\\b.smp", true},
+      {"both tools: * / : ; ? \\ made _, blanks kept", "st_r q_c_l_s_b.smp", "st*r q?c:l;s\\b.smp",
+       true},
       {"cut to 64 units", std::string(64, 'a'), A70 + "1", true},
       {"-joliet-long: cut to 103 units", std::string(103, 'b'), std::string(110, 'b'), true},
       {"xorriso: cut names that collided, their tails numbered", std::string(63, 'a') + "0",
@@ -75,8 +75,14 @@ TEST(NameForms, IsoForms) {
       {"xorriso, level 2: a final dot made _", "NOEXT_.;1", "noext.", true},
       {"genisoimage: .tar.gz as .TGZ", "X.TGZ;1", "x.tar.gz", true},
       {"xorriso: .tar.gz as it is", "X_TAR.GZ;1", "x.tar.gz", true},
-      {"genisoimage: each byte beyond ASCII made _", "__BER.SMP;1", "\xC3\x9C" "ber.smp", true},
-      {"xorriso: each character beyond ASCII made _", "_BER.SMP;1", "\xC3\x9C" "ber.smp", true},
+      {"genisoimage: each byte beyond ASCII made _", "__BER.SMP;1",
+       "\xC3\x9C"
+       "ber.smp",
+       true},
+      {"xorriso: each character beyond ASCII made _", "_BER.SMP;1",
+       "\xC3\x9C"
+       "ber.smp",
+       true},
       {"level 2: cut to 31 with the extension", "ABCDEFGHIJKLMNOPQRSTU.EXTENSION;1",
        Long + ".extension", true},
       {"genisoimage, level 2: a folder's name cut to 31, its extension lost",
@@ -93,8 +99,8 @@ TEST(NameForms, IsoForms) {
       {"xorriso, level 2: a digit after a short base", "AB_0", "Ab.", true, true},
       {"xorriso, level 2: a digit after 26 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1.EXT;1",
        Long + ".extension", true, true},
-      {"a Joliet name that may be cut: any extension", "AAAAAAAA.SMP;1", std::string(64, 'a'),
-       true, false, false},
+      {"a Joliet name that may be cut: any extension", "AAAAAAAA.SMP;1", std::string(64, 'a'), true,
+       false, false},
       {"another name", "KIT3", "Kit1", false, true},
       {"another base of the same start", "KITCOPYT", "KitCopyOne", false},
       {"collision digits where no names collided", "KITCO000", "KitCopyOne", false},
