@@ -196,7 +196,16 @@ class TNameMatch {
     return {"r" + std::string(Joliet), "i" + PlainIsoForm(Joliet)};
   }
 
+  // Whether Count more comparisons of each against each fit the
+  // directory's share, which bounds the time a damaged directory takes.
+  bool Spend(size_t Count) {
+    if (Count > Budget) return false;
+    Budget -= Count;
+    return true;
+  }
+
  private:
+  size_t Budget = size_t(1) << 18;
   const TTree& P;
   const TTree& J;
   const TTreeDir& JDir;
@@ -226,11 +235,13 @@ struct TMates {
 constexpr size_t FewCandidates = 1 << 14;
 
 // The entries of PGroup and JGroup whose names agree: each against each
-// in a small group, else those of one plain form.
+// in a small group (while the directory's share of comparisons lasts),
+// else those of one plain form.
 TEdges Candidates(const std::vector<uint32_t>& PGroup, const std::vector<uint32_t>& JGroup,
                   TNameMatch* Names) {
   TEdges Edges;
-  if (PGroup.size() * JGroup.size() <= FewCandidates) {
+  const size_t Each = PGroup.size() * JGroup.size();
+  if (Each <= FewCandidates && Names->Spend(Each)) {
     for (uint32_t A = 0; A < PGroup.size(); ++A)
       for (uint32_t B = 0; B < JGroup.size(); ++B)
         if (Names->Agree(PGroup[A], JGroup[B])) Edges.emplace_back(A, B);
@@ -389,14 +400,16 @@ void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J, const
   Vote(P, PSubs, J, JSubs, true);
   Vote(J, JSubs, P, PSubs, false);
   std::sort(Votes.begin(), Votes.end());
-  TEdges Edges = Candidates(PSubs, JSubs, Names);
-  if (PSubs.size() * JSubs.size() > FewCandidates) {
-    // The pairs that votes name, whose names were not all compared.
-    for (const auto& Vote : Votes)
-      if (Names->Agree(PSubs[Vote.first], JSubs[Vote.second])) Edges.push_back(Vote);
-    std::sort(Edges.begin(), Edges.end());
-    Edges.erase(std::unique(Edges.begin(), Edges.end()), Edges.end());
-  }
+  // The pairs whose names agree, those that votes name among them where
+  // not all names were compared.
+  TEdges Edges = Candidates(PSubs, JSubs, Names), Named;
+  for (size_t I = 0; I < Votes.size(); ++I)
+    if ((I == 0 || Votes[I] != Votes[I - 1]) &&
+        !std::binary_search(Edges.begin(), Edges.end(), Votes[I]) &&
+        Names->Agree(PSubs[Votes[I].first], JSubs[Votes[I].second]))
+      Named.push_back(Votes[I]);
+  Edges.insert(Edges.end(), Named.begin(), Named.end());
+  std::inplace_merge(Edges.begin(), Edges.end() - Named.size(), Edges.end());
   // The pairs of most votes first, then in record order.
   struct TScore {
     uint32_t Count, PI, JI;
