@@ -8,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "media/containers/container_text.h"
 
-// A CUE sheet is text of at most this many bytes.
-constexpr uint64_t MaxSheetSize = uint64_t(1) << 20;
+namespace {
 
 // The modes tolvane reads, with how their sectors lie in the file: audio,
 // and the data tracks whose sectors hold 2048-byte user data.
@@ -182,12 +181,8 @@ TCueSheet ParseCueSheet(std::string_view Text) {
 }
 
 bool ReadCueSheet(TSourceFile& File, std::string_view, TDiscLayout* Layout, std::string* Error) {
-  std::string Text;
-  if (File.Size() <= MaxSheetSize) {
-    Text.resize(size_t(File.Size()));
-    Text.resize(File.ReadAt(0, Text.data(), Text.size()));
-  }
-  if (Text.empty() || Text.find('\0') != std::string::npos) return false;
+  const std::string Text = ContainerText(File);
+  if (Text.empty()) return false;
   TCueSheet Sheet = ParseCueSheet(Text);
   switch (Sheet.Status) {
     case TSheetStatus::NotASheet:
