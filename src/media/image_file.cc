@@ -171,9 +171,12 @@ TDescriptorSight SeeDescriptors(const TLayoutTrack& Track,
 }
 
 // Track with its sectors in Format: each extent from the same sector of
-// its file.
+// its file, as if the file held sectors of that size from its start.
+// Track itself where Format is its own: its extents may begin where
+// sectors of other sizes end (data after audio in one file).
 TLayoutTrack InFormat(const TLayoutTrack& Track, const TTrackFormat& Format) {
   TLayoutTrack Other = Track;
+  if (Format == Track.Format) return Other;
   Other.Format = Format;
   for (TTrackExtent& Extent : Other.Extents)
     Extent.Offset = Extent.Offset / Track.Format.FrameSize() * Format.FrameSize();

@@ -730,33 +730,33 @@ TEST(ImageFileTest, AnEcmFileCutShort) {
 
 #ifndef _WIN32
 // The TOC fixtures read as cdrdao reads them: its toc2cue turns a TOC,
-// of an audio track and a data track in one file as its read-cd writes
-// one, into a CUE sheet that reads as the TOC does, in each mode it
-// converts. (A sheet counts a file's sectors in the size of its track's
-// own mode: data of 2048 or 2336 bytes after audio in the same file are
-// not where it says.)
+// alone or of an audio track and a data track in one file as its read-cd
+// writes one, into a CUE sheet that reads as the TOC does, in each mode it
+// converts (after audio, data of 2048 or 2336 bytes lie where the audio's
+// 2352-byte sectors end).
 TEST(ImageFileTest, TocFixturesReadAsCdrdaoReadsThem) {
   const std::string Iso = Volume();
-  for (const auto& [Mode, AudioFirst] : {std::pair("MODE1_RAW", true), std::pair("MODE2_RAW", true),
-                                         std::pair("MODE1", false), std::pair("MODE2", false)}) {
-    SCOPED_TRACE(Mode);
-    TScratchDir Scratch;
-    TTocOptions Options;
-    Options.Mode = Mode;
-    Options.AudioFirst = AudioFirst;
-    const TTocImage Image = MakeTocImage(TocSectors(Iso, Mode, TocTrackAddress(Options)), Options);
-    WriteFile(Scratch / "disc.toc", Image.Toc);
-    for (const auto& [Name, Bytes] : Image.Files) WriteFile(Scratch / Name, Bytes);
-    ASSERT_TRUE(RunTool({"toc2cue", Scratch / "disc.toc", Scratch / "disc.cue"}));
-    for (const char* Read : {"disc.toc", "disc.cue"}) {
-      SCOPED_TRACE(Read);
-      TFolderMedia Files;
-      std::string Error;
-      const TImageFile Opened = OpenImageFile(Files, Scratch / Read, false, &Error);
-      ASSERT_TRUE(Opened.Sectors) << Error;
-      EXPECT_TRUE(SameBytes(ReadAll(*Opened.Sectors), Iso));
+  for (const char* Mode : {"MODE1_RAW", "MODE2_RAW", "MODE1", "MODE2"})
+    for (const bool AudioFirst : {false, true}) {
+      SCOPED_TRACE(std::string(Mode) + (AudioFirst ? " after audio" : ""));
+      TScratchDir Scratch;
+      TTocOptions Options;
+      Options.Mode = Mode;
+      Options.AudioFirst = AudioFirst;
+      const TTocImage Image =
+          MakeTocImage(TocSectors(Iso, Mode, TocTrackAddress(Options)), Options);
+      WriteFile(Scratch / "disc.toc", Image.Toc);
+      for (const auto& [Name, Bytes] : Image.Files) WriteFile(Scratch / Name, Bytes);
+      ASSERT_TRUE(RunTool({"toc2cue", Scratch / "disc.toc", Scratch / "disc.cue"}));
+      for (const char* Read : {"disc.toc", "disc.cue"}) {
+        SCOPED_TRACE(Read);
+        TFolderMedia Files;
+        std::string Error;
+        const TImageFile Opened = OpenImageFile(Files, Scratch / Read, false, &Error);
+        ASSERT_TRUE(Opened.Sectors) << Error;
+        EXPECT_TRUE(SameBytes(ReadAll(*Opened.Sectors), Iso));
+      }
     }
-  }
 }
 #endif
 
