@@ -13,18 +13,28 @@
 //                                one mono sample and one stereo pair of BYTES
 //                                data bytes per file, as sparse files of
 //                                silence (nothing but the headers is stored);
-//   tolvane_mkbench image FORMAT ISO DIR
-//                                the image ISO as one disc image FORMAT (a
-//                                name of ImageFormats or SectorFormatsAlone:
-//                                "nrg-dao-2048", "bin-2352", ...), its files
-//                                written into DIR, and the path of the one to
-//                                give printed; raw sectors carry their sync,
-//                                header, EDC and P and Q parity, as a drive
-//                                reads a data CD raw.
+//   tolvane_mkbench raw ISO BIN  the image ISO as a raw MODE1/2352 BIN, each
+//                                sector with its sync, header, EDC and P and
+//                                Q parity, as a drive reads a data CD raw.
 //   tolvane_mkbench wide DIR COUNT
 //                                one folder of COUNT small files that are no
 //                                samples, named in 8.3 as an ISO-9660 tree
-//                                keeps them.
+//                                keeps them;
+//   tolvane_mkbench ecm IMAGE ECM
+//                                the image file IMAGE as the ECM encoder
+//                                writes it;
+//   tolvane_mkbench toc MODE DATA TOC
+//                                a cdrdao TOC file of one track in MODE
+//                                (MODE1 or MODE1_RAW) whose sectors are the
+//                                file DATA, which lies beside it, as
+//                                cdrdao's read-cd writes one;
+//   tolvane_mkbench image FORMAT ISO DIR
+//                                the image ISO as one disc image FORMAT (a
+//                                name of ImageFormats or SectorFormatsAlone:
+//                                "nrg-dao-2048", "bin-2448", ...), its files
+//                                written into DIR, and the path of the one to
+//                                give printed; raw sectors carry their sync,
+//                                header, EDC and P and Q parity.
 //
 // The first two print one line per figure the benchmark script needs:
 //   files N, samples N, stereo N, bytes N, largest-half N
@@ -38,9 +48,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/image_formats_testing.h"
+#include "media/raw_sector.h"
+#include "media/toc_ecm_testing.h"
 #include "sample/synth.h"
 
 namespace {
@@ -173,33 +186,38 @@ int WriteSparse(const std::filesystem::path& Dir, uint64_t Bytes) {
   return 0;
 }
 
-int WriteImage(const std::string& Name, const char* IsoPath, const std::filesystem::path& Dir) {
-  std::vector<TImageFormat> Formats = ImageFormats();
-  Formats.insert(Formats.end(), SectorFormatsAlone().begin(), SectorFormatsAlone().end());
-  const auto Format = std::find_if(Formats.begin(), Formats.end(),
-                                   [&](const TImageFormat& Each) { return Name == Each.Name; });
+// Says what could not be done with Path; the exit status of a failure.
+int Failed(const char* What, const char* Path) {
+  std::fprintf(stderr, "tolvane_mkbench: %s %s\n", What, Path);
+  return 1;
+}
+
+// A binary-coded decimal byte of Value (0 to 99).
+uint8_t Bcd(unsigned Value) { return uint8_t(Value / 10 << 4 | Value % 10); }
+
+int WriteRaw(const char* IsoPath, const char* BinPath) {
   std::ifstream Iso(IsoPath, std::ios::binary);
-  if (Format == Formats.end() || !Iso) {
-    std::fprintf(stderr, "tolvane_mkbench: no format %s, or cannot read %s\n", Name.c_str(),
-                 IsoPath);
+  std::ofstream Bin(BinPath, std::ios::binary);
+  if (!Iso || !Bin) {
+    std::fprintf(stderr, "tolvane_mkbench: cannot read %s or write %s\n", IsoPath, BinPath);
     return 1;
   }
-  std::ostringstream Bytes;
-  Bytes << Iso.rdbuf();
-  const TFixtureDisc Disc = {{DataTrack(std::move(Bytes).str(), Format->Sectors)}};
-  std::error_code Failed;
-  std::filesystem::create_directories(Dir, Failed);
-  const TFixtureImage Image = Format->Make(Disc);
-  for (const TFixtureFile& File : Image) {
-    std::ofstream Out(Dir / File.Name, std::ios::binary);
-    WriteFixtureFile(File, Out);
-    if (!Out.flush()) {
-      std::fprintf(stderr, "tolvane_mkbench: cannot write %s\n", (Dir / File.Name).c_str());
-      return 1;
-    }
+  uint8_t Frame[RawSectorSize];
+  for (unsigned Sector = 0;; ++Sector) {
+    std::memset(Frame, 0, sizeof Frame);
+    Iso.read(reinterpret_cast<char*>(Frame + Mode1DataOffset), UserDataSize);
+    if (Iso.gcount() == 0) break;
+    std::memcpy(Frame, SyncPattern, SyncSize);
+    // The address counts from the start of the two seconds of pregap.
+    const unsigned Address = Sector + unsigned(PregapSectors);
+    Frame[HeaderAddressOffset] = Bcd(Address / unsigned(SectorsPerSecond) / 60);
+    Frame[HeaderAddressOffset + 1] = Bcd(Address / unsigned(SectorsPerSecond) % 60);
+    Frame[HeaderAddressOffset + 2] = Bcd(Address % unsigned(SectorsPerSecond));
+    Frame[ModeByteOffset] = 1;
+    EncodeRawSector(Frame, TRawSectorKind::Mode1);
+    Bin.write(reinterpret_cast<const char*>(Frame), sizeof Frame);
   }
-  std::printf("%s\n", (Dir / Image.front().Name).c_str());
-  return 0;
+  return Bin ? 0 : 1;
 }
 
 int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
@@ -207,7 +225,7 @@ int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
   std::filesystem::create_directories(Dir, Failed);
   bool Ok = !Failed;
   for (unsigned long I = 0; I < Count && Ok; ++I) {
-    char Name[32];
+    char Name[16];
     std::snprintf(Name, sizeof Name, "S%07lu.TXT", I);
     Ok = Put(Dir / Name, "no sample here\n");
   }
@@ -218,19 +236,72 @@ int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
   return 0;
 }
 
+int WriteEcm(const char* ImagePath, const char* EcmPath) {
+  std::error_code Failure;
+  std::string Image(size_t(std::filesystem::file_size(ImagePath, Failure)), '\0');
+  std::ifstream In(ImagePath, std::ios::binary);
+  if (Failure || !In.read(Image.data(), std::streamsize(Image.size())))
+    return Failed("cannot read", ImagePath);
+  std::ofstream Out(EcmPath, std::ios::binary);
+  EncodeEcm(Image, [&Out](std::string_view Piece) { Out.write(Piece.data(), Piece.size()); });
+  return Out.flush() ? 0 : Failed("cannot write", EcmPath);
+}
+
+int WriteToc(const std::string& Mode, const char* DataPath, const char* TocPath) {
+  std::error_code Failure;
+  const uint64_t Bytes = std::filesystem::file_size(DataPath, Failure);
+  if (Failure || (Mode != "MODE1" && Mode != "MODE1_RAW")) return Failed("cannot read", DataPath);
+  const uint64_t Sectors = Bytes / (Mode == "MODE1" ? UserDataSize : RawSectorSize);
+  char Length[32];
+  std::snprintf(Length, sizeof Length, "%02llu:%02llu:%02llu",
+                (unsigned long long)(Sectors / SectorsPerSecond / 60),
+                (unsigned long long)(Sectors / SectorsPerSecond % 60),
+                (unsigned long long)(Sectors % SectorsPerSecond));
+  std::ofstream Toc(TocPath, std::ios::binary);
+  Toc << "CD_ROM\n\n// Track 1\nTRACK " << Mode << "\nNO COPY\nDATAFILE \""
+      << std::filesystem::path(DataPath).filename().string() << "\" " << Length
+      << " // length in bytes: " << Bytes << "\n";
+  return Toc.flush() ? 0 : Failed("cannot write", TocPath);
+}
+
+int WriteImage(const std::string& Name, const char* IsoPath, const std::filesystem::path& Dir) {
+  std::vector<TImageFormat> Formats = ImageFormats();
+  Formats.insert(Formats.end(), SectorFormatsAlone().begin(), SectorFormatsAlone().end());
+  const auto Format = std::find_if(Formats.begin(), Formats.end(),
+                                   [&](const TImageFormat& Each) { return Name == Each.Name; });
+  std::ifstream Iso(IsoPath, std::ios::binary);
+  if (Format == Formats.end()) return Failed("knows no format", Name.c_str());
+  if (!Iso) return Failed("cannot read", IsoPath);
+  std::ostringstream Bytes;
+  Bytes << Iso.rdbuf();
+  const TFixtureDisc Disc = {{DataTrack(std::move(Bytes).str(), Format->Sectors)}};
+  std::error_code Failure;
+  std::filesystem::create_directories(Dir, Failure);
+  const TFixtureImage Image = Format->Make(Disc);
+  for (const TFixtureFile& File : Image) {
+    std::ofstream Out(Dir / File.Name, std::ios::binary);
+    WriteFixtureFile(File, Out);
+    if (!Out.flush()) return Failed("cannot write", (Dir / File.Name).c_str());
+  }
+  std::printf("%s\n", (Dir / Image.front().Name).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "image") == 0) return WriteImage(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "raw") == 0) return WriteRaw(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "cd") == 0) return WriteDisc(argv[2], false);
   if (argc == 3 && std::strcmp(argv[1], "large") == 0) return WriteDisc(argv[2], true);
   if (argc == 4 && std::strcmp(argv[1], "sparse") == 0)
     return WriteSparse(argv[2], std::strtoull(argv[3], nullptr, 10));
   if (argc == 4 && std::strcmp(argv[1], "wide") == 0)
     return WriteWide(argv[2], std::strtoul(argv[3], nullptr, 10));
-  std::fprintf(
-      stderr,
-      "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES | wide DIR COUNT | image FORMAT ISO "
-      "DIR\n");
+  if (argc == 4 && std::strcmp(argv[1], "ecm") == 0) return WriteEcm(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "toc") == 0) return WriteToc(argv[2], argv[3], argv[4]);
+  if (argc == 5 && std::strcmp(argv[1], "image") == 0) return WriteImage(argv[2], argv[3], argv[4]);
+  std::fprintf(stderr,
+               "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES | wide DIR COUNT | raw ISO "
+               "BIN | ecm IMAGE ECM | toc MODE DATA TOC | image FORMAT ISO DIR\n");
   return 2;
 }

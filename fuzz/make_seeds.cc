@@ -2,17 +2,21 @@
 // as the tests build theirs:
 //   DIR/sample/  inputs of the sample target: one file, or a stereo pair
 //                joined by RightHalfMark;
-//   DIR/disc/N/  small disc folders, which scripts/fuzz.sh turns into the
-//                images that seed the image target;
+//   DIR/disc/N/  small disc folders, the last with symbolic links of
+//                every kind, which scripts/fuzz.sh turns into the images
+//                that seed the image target;
 //   DIR/image/   images written here: one whose Joliet directory claims
 //                0xFFFFFFFF bytes, with data after it, raw images with
 //                each sector's EDC and parity: of one session, with its
 //                primary descriptor damaged (read through its Joliet
 //                one), of two sessions (the second's descriptors whole or
-//                damaged), and of audio, then data; and an image of each
-//                format of the burning programs (NRG, MDS and its MDF, CCD
-//                and its IMG, CDI; image_input.h says how an input holds
-//                two files), of two sessions;
+//                damaged), and of audio, then data; cdrdao TOC files with
+//                their data files, ECM files of images, and an image of
+//                each format of the burning programs (NRG, MDS and its
+//                MDF, CCD and its IMG, CDI) of two sessions (a
+//                descriptor's data files follow it after the image
+//                target's mark "#FILE#", and a data file given alone its
+//                descriptor);
 //   DIR/image-large/
 //                images too large for the fuzzer's inputs, which
 //                scripts/fuzz.sh runs once each within a time limit: a
@@ -27,11 +31,12 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "image_input.h"
 #include "media/image_formats_testing.h"
 #include "media/raw_sector.h"
+#include "media/toc_ecm_testing.h"
 #include "sample/synth.h"
 #include "sample_input.h"
 
@@ -94,8 +99,19 @@ std::vector<std::string> SampleSeeds() {
   return Seeds;
 }
 
+// A symbolic link at Path to Target.
+bool PutLink(const std::filesystem::path& Path, const std::string& Target) {
+  std::error_code Failed;
+  std::filesystem::create_directories(Path.parent_path(), Failed);
+  std::filesystem::create_symlink(Target, Path, Failed);
+  return !Failed;
+}
+
 // A disc of a volume-name file, mono and looped samples, a stereo pair in
-// F-numbered files and a second volume in a subfolder.
+// F-numbered files and a second volume in a subfolder; the last variant
+// holds symbolic links besides: to a file (relative, up a level, from
+// the root, through other links and through a link to a folder), to a
+// folder, dangling, out of the disc, and loops.
 bool WriteDisc(const std::filesystem::path& Dir, int Variant) {
   TSynthSample Looped = KitTone("LOOP", 200);
   Looped.LoopFlag = 1;
@@ -107,6 +123,19 @@ bool WriteDisc(const std::filesystem::path& Dir, int Variant) {
   if (Variant > 0)
     Ok = Ok && Put(Dir / "SUB" / "F002", BuildVolumeFile("SECOND")) &&
          Put(Dir / "SUB" / "DEEPER" / "SMP_0002.001", BuildSampleFile(KitTone("DEEP", 100)));
+  if (Variant > 1)
+    for (const auto& [Link, Target] : std::vector<std::pair<std::string, std::string>>{
+             {"LINKS/REL", "../SMP_0001.001"},
+             {"LINKS/ABS", "/F007"},
+             {"LINKS/CHAIN", "REL"},
+             {"LINKS/TODIR", "../SUB"},
+             {"LINKS/THROUGH", "TODIR/DEEPER/SMP_0002.001"},
+             {"LINKS/DANGLING", "NOWHERE"},
+             {"LINKS/OUT", "../../OUTSIDE"},
+             {"LINKS/LOOP1", "LOOP2"},
+             {"LINKS/LOOP2", "LOOP1"},
+             {"SUB/DEEPER/UP", "../../F008"}})
+      Ok = Ok && PutLink(Dir / Link, Target);
   return Ok;
 }
 
@@ -357,6 +386,52 @@ std::string AudioThenData() {
          RawImage(SeedVolume({}, Later), TRawSectorKind::Mode1, Later);
 }
 
+// Volume's raw mode 2 sectors without their sync pattern and header.
+std::string HeaderlessImage(const std::string& Volume) {
+  const std::string Raw = RawImage(Volume, TRawSectorKind::Mode2);
+  std::string Sectors;
+  for (size_t At = 0; At < Raw.size(); At += RawSectorSize)
+    Sectors += Raw.substr(At + Mode2SectorStart, Mode2SectorSize);
+  return Sectors;
+}
+
+// A descriptor and the files it names, as one input of the image target.
+std::string WithFiles(const TTocImage& Image) {
+  std::string Input = Image.Toc;
+  for (const auto& [Name, Bytes] : Image.Files) Input += "#FILE#" + Name + "\n" + Bytes;
+  return Input;
+}
+
+// TOC files of the seed volume: of raw mode 1 sectors; of mode 2 sectors
+// of 2336 bytes with subchannel, after an audio track; of the user data
+// alone after a pregap, at an offset, in two files.
+std::vector<std::pair<std::string, std::string>> TocSeeds(const std::string& Volume) {
+  TTocOptions Raw;
+  Raw.Mode = "MODE1_RAW";
+  TTocOptions Mode2;
+  Mode2.Mode = "MODE2";
+  Mode2.Subchannel = "RW";
+  Mode2.AudioFirst = true;
+  TTocOptions Cooked;
+  Cooked.Pregap = Cooked.Offset = Cooked.Split = true;
+  return {{"mode1-raw.toc", WithFiles(MakeTocImage(RawImage(Volume, TRawSectorKind::Mode1), Raw))},
+          {"mode2.toc", WithFiles(MakeTocImage(HeaderlessImage(Volume), Mode2))},
+          {"mode1-split.toc", WithFiles(MakeTocImage(Volume, Cooked))}};
+}
+
+// ECM files of the seed volume: as an ISO image and as raw mode 1 and
+// mode 2 images, and a CUE sheet beside the ECM file of its BIN.
+std::vector<std::pair<std::string, std::string>> EcmSeeds(const std::string& Volume) {
+  const std::string Mode2 = EncodeEcm(RawImage(Volume, TRawSectorKind::Mode2));
+  return {{"iso.ecm", EncodeEcm(Volume)},
+          {"mode1.bin.ecm", EncodeEcm(RawImage(Volume, TRawSectorKind::Mode1))},
+          {"mode2.bin.ecm", Mode2},
+          {"sheet-of-ecm.cue",
+           "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+           "#FILE#disc.bin.ecm\n" +
+               Mode2}};
+}
+
 // One directory of Count files in both trees, all of the same bytes (no
 // sample), their primary and Joliet names unlike.
 std::string LargeDirectory(size_t Count) {
@@ -372,19 +447,23 @@ std::string LargeDirectory(size_t Count) {
 }
 
 // The seed volume, and again a session later, in each format of the
-// burning programs, as an input of the image target: a descriptor with its
-// data file after SecondFileMark, and an MDF with its MDS after it.
-std::vector<std::pair<std::string, std::string>> FormatSeeds() {
-  const std::string Volume = SeedVolume({});
+// burning programs, as an input of the image target: a descriptor with
+// its data file after the mark, and a data file given alone (the image's
+// name) with the descriptor that names it.
+std::vector<std::pair<std::string, std::string>> FormatSeeds(const std::string& Volume) {
   auto Disc = [&](const TTrackFormat& Format) {
     return TFixtureDisc{{DataTrack(Volume, Format)},
                         {DataTrack(Volume, Format, uint32_t(Volume.size() / Block) + 11400)}};
   };
-  auto Joined = [](const TFixtureImage& Image, size_t First, size_t Second) {
-    return FixtureBytes(Image[First]) + std::string(SecondFileMark) + FixtureBytes(Image[Second]);
+  auto Beside = [](const TFixtureImage& Image, size_t Given, size_t Other) {
+    return FixtureBytes(Image[Given]) + "#FILE#" + Image[Other].Name + "\n" +
+           FixtureBytes(Image[Other]);
   };
   const TTrackFormat Mode2Subchannel = WithSubchannel(RawMode2, FullSubchannelSize);
   const TFixtureImage Mds = MakeMds(Disc(Mode2Subchannel)), Ccd = MakeCcd(Disc(RawMode1));
+  TFixtureImage NamingTheImage = Mds;
+  std::string& Name = NamingTheImage[0].Pieces.back().Bytes;
+  Name.replace(Name.rfind("*.mdf"), 5, "disc.iso");
   return {
       {"nrg-dao.nrg",
        FixtureBytes(MakeNrg(Disc(RawMode1), TNrgWriting::DiscAtOnce, TNrgFooter::Ner5)[0])},
@@ -392,9 +471,9 @@ std::vector<std::pair<std::string, std::string>> FormatSeeds() {
        FixtureBytes(MakeNrg(Disc(CookedMode1), TNrgWriting::TrackAtOnce, TNrgFooter::Nero)[0])},
       {"cdi-v2.cdi", FixtureBytes(MakeCdi(Disc(CookedMode1), TCdiVersion::Two)[0])},
       {"cdi-v3.5.cdi", FixtureBytes(MakeCdi(Disc(RawMode2), TCdiVersion::ThreeAndHalf)[0])},
-      {"mds-mdf", Joined(Mds, 0, 1)},
-      {"mdf-mds", Joined(Mds, 1, 0)},
-      {"ccd-img", Joined(Ccd, 0, 1)},
+      {"mds-mdf", Beside(Mds, 0, 1)},
+      {"mdf-mds", Beside(NamingTheImage, 1, 0)},
+      {"ccd-img", Beside(Ccd, 0, 1)},
   };
 }
 
@@ -410,7 +489,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> Seeds = SampleSeeds();
   for (size_t I = 0; I < Seeds.size(); ++I)
     Ok = Put(Dir / "sample" / ("seed-" + std::to_string(I)), Seeds[I]) && Ok;
-  for (int Variant = 0; Variant < 2; ++Variant)
+  for (int Variant = 0; Variant < 3; ++Variant)
     Ok = WriteDisc(Dir / "disc" / std::to_string(Variant), Variant) && Ok;
   Ok = Put(Dir / "image" / "joliet-ffffffff.iso", HugeJolietDirectory()) && Ok;
   Ok = Put(Dir / "image" / "mode1.bin", RawImage(SeedVolume({}), TRawSectorKind::Mode1)) && Ok;
@@ -421,7 +500,9 @@ int main(int argc, char** argv) {
   Ok = Put(Dir / "image" / "two-sessions.bin", TwoSessions({})) && Ok;
   Ok = Put(Dir / "image" / "two-sessions-last-lost.bin", TwoSessions({16, 17})) && Ok;
   Ok = Put(Dir / "image" / "audio-then-data.bin", AudioThenData()) && Ok;
-  for (const auto& [Name, Bytes] : FormatSeeds()) Ok = Put(Dir / "image" / Name, Bytes) && Ok;
+  for (const auto& Seeds :
+       {TocSeeds(SeedVolume({})), EcmSeeds(SeedVolume({})), FormatSeeds(SeedVolume({}))})
+    for (const auto& [Name, Bytes] : Seeds) Ok = Put(Dir / "image" / Name, Bytes) && Ok;
   Ok = Put(Dir / "image-large" / "directory-160000.iso", LargeDirectory(160000)) && Ok;
   if (!Ok) {
     std::fprintf(stderr, "tolvane_fuzz_seeds: cannot write into %s\n", argv[1]);

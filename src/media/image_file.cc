@@ -14,7 +14,10 @@
 #include "media/containers/mds_file.h"
 #include "media/containers/nrg_image.h"
 #include "media/containers/raw_image.h"
+#include "media/containers/toc_file.h"
+#include "media/ecm_file.h"
 #include "media/iso9660.h"
+#include "media/unread_kinds.h"
 #include "media/volume_descriptors.h"
 #include "os/path.h"
 #include "os/text.h"
@@ -28,7 +31,6 @@ namespace {
 constexpr uint32_t MaxBaseSearch = 16384;
 constexpr size_t SearchChunk = 64;
 
-const char NotAnImage[] = "Not an ISO-9660 image, raw BIN or CUE sheet";
 const char NoVolume[] = "No ISO-9660 volume in its data track";
 
 // The kinds of image file, tried in this order: each container reads the
@@ -37,9 +39,11 @@ const char NoVolume[] = "No ISO-9660 volume in its data track";
 // drive is not told by its content: it is read as ReadDrive reads it. NRG
 // and CDI images, told by their last bytes, come first: one written track
 // at once in 2048-byte sectors holds its first track where an ISO image
-// holds its volume.
+// holds its volume. A TOC comes before a CUE sheet, which its FILE and
+// TRACK lines would pass for.
 constexpr TContainerReader Containers[] = {
-    ReadNrgImage, ReadCdiImage, ReadIsoImage, ReadRawImage, ReadCueSheet, ReadMdsFile, ReadCcdFile,
+    ReadNrgImage, ReadCdiImage, ReadIsoImage, ReadRawImage,
+    ReadTocFile,  ReadCueSheet, ReadMdsFile,  ReadCcdFile,
 };
 
 // The descriptors: files that describe a disc whose sectors lie in data
@@ -55,7 +59,17 @@ struct TDescriptorKind {
 constexpr TDescriptorKind Descriptors[] = {
     {ReadMdsFile, "an MDS descriptor", "mds"},
     {ReadCcdFile, "a CCD descriptor", "ccd"},
+    {ReadTocFile, "a TOC descriptor", "toc"},
 };
+
+// The file at Path of Files, read through its decoder where it is an ECM
+// file.
+std::shared_ptr<TSourceFile> OpenDecoded(TSourceMedia& Files, const std::string& Path,
+                                         std::string* Error) {
+  std::shared_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, Error);
+  if (File && IsEcmFile(*File)) File = OpenEcmFile(std::move(File), Error);
+  return File;
+}
 
 // The formats a data track's sectors may lie in, for a container that
 // cannot vouch for the one it names.
@@ -123,15 +137,21 @@ struct TDescriptorBeside {
   TDiscLayout Layout;
 };
 
-// The descriptor beside the file at Path, named as it is with the
-// descriptor's extension (in any case), that reads as one and names that
-// file among its data files; none when there is no such descriptor.
+// The descriptor beside the file at Path, named as it is (less its ECM
+// extension, for an ECM file of a data file) with the descriptor's
+// extension, in any case, that reads as one and names that file among its
+// data files (as OpenImageFile finds them); none when there is no such
+// descriptor.
 std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files,
                                                       const std::string& Path) {
-  const std::string_view Name = NamePart(Path);
+  std::string_view Name = NamePart(Path);
+  const std::string_view Packed = EcmExtension;
+  if (Name.size() > Packed.size() &&
+      EqualIgnoringCase(Name.substr(Name.size() - Packed.size()), Packed))
+    Name.remove_suffix(Packed.size());
   const size_t Dot = Name.rfind('.');
-  const std::string Stem = Path.substr(
-      0, Path.size() - Name.size() + (Dot == 0 || Dot == Name.npos ? Name.size() : Dot));
+  const std::string Stem =
+      Path.substr(0, NameStart(Path) + (Dot == 0 || Dot == Name.npos ? Name.size() : Dot));
   for (const TDescriptorKind& Kind : Descriptors) {
     TDescriptorBeside Beside{FindIgnoringCase(Files, Stem + "." + Kind.Extension), &Kind, {}, {}};
     if (Beside.Path.empty() || EqualIgnoringCase(Beside.Path, Path)) continue;
@@ -140,7 +160,7 @@ std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files,
     if (!Beside.File || !Kind.Read(*Beside.File, NamePart(Beside.Path), &Beside.Layout, &Ignored))
       continue;
     for (const TLayoutFile& Data : Beside.Layout.Files)
-      if (!Data.Itself && EqualIgnoringCase(FindNamedFile(Files, Beside.Path, Data.Name), Path))
+      if (!Data.Itself && EqualIgnoringCase(FindDataFile(Files, Beside.Path, Data.Name), Path))
         return Beside;
   }
   return std::nullopt;
@@ -173,14 +193,14 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
   for (size_t I = 0; I < Count; ++I) {
     if (!Wanted[I]) continue;
     const TLayoutFile& File = Layout.Files[I];
-    Opened.Paths[I] = File.Itself ? ContainerPath : FindNamedFile(Media, ContainerPath, File.Name);
+    Opened.Paths[I] = File.Itself ? ContainerPath : FindDataFile(Media, ContainerPath, File.Name);
     if (File.Itself) {
       Opened.Files[I] = Container;
     } else if (const auto Before = ByPath.find(Opened.Paths[I]); Before != ByPath.end()) {
       Opened.Files[I] = Opened.Files[Before->second];
       Opened.Errors[I] = Opened.Errors[Before->second];
     } else {
-      Opened.Files[I] = Media.OpenFile(Opened.Paths[I], TShare::Read, &Opened.Errors[I]);
+      Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I]);
       ByPath[Opened.Paths[I]] = I;
     }
   }
@@ -245,9 +265,12 @@ TDescriptorSight SeeDescriptors(const TLayoutTrack& Track,
 }
 
 // Track with its sectors in Format: each extent from the same sector of
-// its file.
+// its file, as if the file held sectors of that size from its start.
+// Track itself where Format is its own: its extents may begin where
+// sectors of other sizes end (data after audio in one file).
 TLayoutTrack InFormat(const TLayoutTrack& Track, const TTrackFormat& Format) {
   TLayoutTrack Other = Track;
+  if (Format == Track.Format) return Other;
   Other.Format = Format;
   for (TTrackExtent& Extent : Other.Extents)
     Extent.Offset = Extent.Offset / Track.Format.FrameSize() * Format.FrameSize();
@@ -429,6 +452,15 @@ std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
   return AsWritten;
 }
 
+std::string FindDataFile(TSourceMedia& Files, const std::string& ContainerPath,
+                         const std::string& Named) {
+  const std::string Found = FindNamedFile(Files, ContainerPath, Named);
+  TDirEntry Entry;
+  if (Files.LookupFile(Found, &Entry)) return Found;
+  const std::string Packed = FindNamedFile(Files, ContainerPath, Named + EcmExtension);
+  return Files.LookupFile(Packed, &Entry) ? Packed : Found;
+}
+
 std::vector<TLayoutTrack> FormatsToTry(const TLayoutTrack& Track, TSourceFile& File) {
   if (!Track.FormatUncertain) return {Track};
   std::vector<TLayoutTrack> Tried;
@@ -504,7 +536,8 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
                          std::string* Error) {
   TImageFile Image;
   Image.Drive = Drive;
-  std::shared_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, Error);
+  std::shared_ptr<TSourceFile> File =
+      Drive ? Files.OpenFile(Path, TShare::Read, Error) : OpenDecoded(Files, Path, Error);
   if (!File) return Image;
   TDiscLayout Layout;
   TContainerReader Read = ReadContainer(*File, Path, Drive, &Layout, Error);
@@ -522,12 +555,12 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     }
   if (!Read) {
     // A file of no kind known that cannot be read where a volume begins
-    // says why.
+    // says why; one that can, what it is.
     uint8_t Block[IsoBlockSize];
     const size_t Got =
         File->ReadAt(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block);
-    *Error =
-        Got < sizeof Block && !File->LastReadError().empty() ? File->LastReadError() : NotAnImage;
+    *Error = Got < sizeof Block && !File->LastReadError().empty() ? File->LastReadError()
+                                                                  : UnreadKindReason(*File);
     return Image;
   }
 
@@ -559,7 +592,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
         return std::make_tuple(A.Probe.Volume, Rank(Layout, A.Probe)) <
                std::make_tuple(B.Probe.Volume, Rank(Layout, B.Probe));
       });
-  *Error = First != Probed.end() ? First->Reason : NotAnImage;
+  *Error = First != Probed.end() ? First->Reason : UnreadKindReason(*File);
   return Image;
 }
 
@@ -571,7 +604,7 @@ std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& 
   if (!File || !ReadContainer(*File, Path, false, &Layout, &Error)) return Named;
   for (const TLayoutFile& Data : Layout.Files) {
     if (Data.Itself) continue;
-    std::string Found = FindNamedFile(Files, Path, Data.Name);
+    std::string Found = FindDataFile(Files, Path, Data.Name);
     if (std::find(Named.begin(), Named.end(), Found) == Named.end())
       Named.push_back(std::move(Found));
   }

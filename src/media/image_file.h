@@ -2,8 +2,10 @@
 //
 // The kind of a file is recognised by its content, not its name, by the
 // container readers of media/containers, tried in turn (an ISO-9660
-// image, a raw BIN given alone, a CUE sheet, which names its BINs); each
-// makes a disc layout of the file. The files the layout names are opened
+// image, a raw BIN given alone, a cdrdao TOC file or a CUE sheet, which
+// name their data files); each makes a disc layout of the file. An ECM
+// file is read through its decoder (media/ecm_file), as the file it
+// encodes. The files the layout names are opened
 // here, through the media given; then each data track is probed for a
 // volume and whether a descriptor of it reads, the volume to read is
 // chosen (the newest that reads), and the tracks are placed at their disc
@@ -50,19 +52,21 @@ struct TImageFile {
 };
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
-// the block device there. The BIN a sheet names, and the data files a
-// descriptor (MDS, CCD) names, are opened from Files too, and a drive's
-// last session is what its opened file reports. A file of sectors alone
-// (an ISO image, a raw BIN) or of no kind known, beside which lies a
-// descriptor of the same name that names it as its data file, is read
-// through that descriptor. The volume read is the one ChooseVolume
-// chooses; Warning names the newer one it passed over. On failure the
-// sectors are null and *Error holds the reason: the system's when the
-// file cannot be opened or read, the container's when the file is of its
-// kind but cannot be read, the path of the BIN a sheet names and why it
-// cannot be read, the data file a descriptor names and that it is missing
-// or shorter than the descriptor says, or the descriptor of the newest
-// volume that cannot be read.
+// the block device there; an ECM file (the image file itself or a file a
+// container names) is read through its decoder. The BIN a sheet names,
+// and the data files a descriptor (MDS, CCD, TOC) names, are opened from
+// Files too, and a drive's last session is what its opened file reports.
+// A file of sectors alone (an ISO image, a raw BIN) or of no kind known,
+// beside which lies a descriptor of the same name that names it as its
+// data file, is read through that descriptor. The volume read is the one
+// ChooseVolume chooses; Warning names the newer one it passed over. On
+// failure the sectors are null and *Error holds the reason: the system's
+// when the file cannot be opened or read, the container's when the file
+// is of its kind but cannot be read, the path of the BIN a sheet names and
+// why it cannot be read, the data file a descriptor names and that it is
+// missing or shorter than the descriptor says, the descriptor of the
+// newest volume that cannot be read, or the kind of a file that is no
+// image tolvane reads (UnreadKindReason).
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 
@@ -77,6 +81,14 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
 // none does, the path as written in the last text, for the error.
 std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
                           const std::string& Named);
+
+// The path in Files of the data file that the container at ContainerPath
+// names Named: the one FindNamedFile finds; where that is missing, the
+// ECM file of its name with ".ecm" added, which collectors keep in its
+// place, found the same way. When neither exists, the path FindNamedFile
+// gives, for the error.
+std::string FindDataFile(TSourceMedia& Files, const std::string& ContainerPath,
+                         const std::string& Named);
 
 // The formats to try Track in, in File (its first extent's), the likelier
 // first: its own. Where the container cannot vouch for it, then: a raw
@@ -116,10 +128,10 @@ struct TVolumeChoice {
 TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackProbe>& Probes);
 
 // The files that the image file at Path of Files names, each once, found
-// as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
-// of data and audio tracks alike, a descriptor's data files. None for an
-// image that is its own data (an ISO image, a raw BIN, an NRG, a CDI) or a
-// file that is no image.
+// as OpenImageFile finds them (FindDataFile): a CUE sheet's FILE lines and
+// a TOC's files, of data and audio tracks alike, and the data files of the
+// other descriptors. None for an image that is its own data (an ISO image,
+// a raw BIN, an NRG, a CDI) or a file that is no image.
 std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The disc address of the first block of Track (its sectors read with Base

@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "media/containers/container_text.h"
+
 namespace {
 
-// A CCD is a text of at most this many bytes.
-constexpr uint64_t MaxTextSize = uint64_t(1) << 20;
-// Its first section; the file's first bytes are looked at for it before
-// the rest is read.
+// A CCD's first section; the file's first bytes are looked at for it
+// before the rest is read.
 constexpr std::string_view FirstSection = "[clonecd]";
 constexpr size_t StartSize = 64;
 
@@ -143,10 +143,9 @@ std::string ImageName(std::string_view Own) {
 
 bool ReadCcdFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
                  std::string* Error) {
-  if (File.Size() > MaxTextSize || !BeginsAsCcd(File)) return false;
-  std::string Text(size_t(File.Size()), '\0');
-  Text.resize(File.ReadAt(0, Text.data(), Text.size()));
-  if (Text.find('\0') != std::string::npos) return false;
+  if (!BeginsAsCcd(File)) return false;
+  const std::string Text = ContainerText(File);
+  if (Text.empty()) return false;
   const TCcdText Parsed = ParseText(Text);
   if (Parsed.Scrambled) {
     *Error = "the CCD file says its data tracks are scrambled, which tolvane cannot read";
