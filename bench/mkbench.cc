@@ -225,7 +225,7 @@ int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
   std::filesystem::create_directories(Dir, Failed);
   bool Ok = !Failed;
   for (unsigned long I = 0; I < Count && Ok; ++I) {
-    char Name[16];
+    char Name[32];
     std::snprintf(Name, sizeof Name, "S%07lu.TXT", I);
     Ok = Put(Dir / Name, "no sample here\n");
   }
