@@ -10,6 +10,9 @@
 #     EDC) against from its ISO image;
 #   - folder to WAV against copying each sample file with its own cat, on a
 #     disc of large samples (1 to 15 MB);
+#   - the CD-sized disc read as a drive (its ISO image as a read-only loop
+#     device, its buffers dropped before each run) against its image file,
+#     where the machine gives root a loop device;
 #   - both again with the process held to two cores (taskset -c 0,1);
 #   - tolvane's peak resident memory on the CD-sized disc and on a 1 GiB
 #     sample, mono and as a stereo pair;
@@ -115,6 +118,15 @@ echo
 compare "image to WAV (target at most 0.80)" bsdtar extract_with_bsdtar -- convert "$DATA/cd.iso"
 compare "raw BIN to WAV (at most 1.30)" "the ISO" convert "$DATA/cd.iso" -- convert "$DATA/cd.bin"
 compare "folder to WAV (target at most 0.80)" cat copy_with_cat -- convert "$DATA/large"
+# A drive is read past the system's cache; a loop device over the image
+# stands in for one, the image file (in the page cache) for its disc.
+LOOP=$([ "$(id -u)" -eq 0 ] && losetup --find --show --read-only "$DATA/cd.iso" 2>/dev/null || true)
+if [ -n "$LOOP" ]; then
+  trap 'losetup --detach "$LOOP"; [ "${BENCH_KEEP_DATA:-0}" = 1 ] || rm -rf "$DATA"' EXIT
+  convert_flushed() { blockdev --flushbufs "$LOOP" && convert "$1"; }
+  compare "drive to WAV (a loop device)" "the image" convert_flushed "$DATA/cd.iso" -- \
+    convert_flushed "$LOOP"
+fi
 if [ "$(nproc)" -gt 2 ]; then
   PIN=(taskset -c 0,1)
   compare "image to WAV, two cores" bsdtar extract_with_bsdtar -- convert "$DATA/cd.iso"
