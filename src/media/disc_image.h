@@ -87,9 +87,12 @@ class TDiscImageMedia : public TSourceMedia {
   // tools end a volume with empty blocks that copies may leave out); never
   // for a drive, whose size says nothing about the disc in it.
   std::string Warning() const override;
-  // Raw sectors of the disc's files that their parity corrected since the
-  // image was opened (what its trees needed is not counted).
+  // Raw sectors of the disc that their parity corrected since the image
+  // was opened, its descriptors and directories included, each once.
   uint64_t CorrectedSectors() const override;
+  // The salvage of the image's files, which every read of them goes
+  // through (the drive's on a drive), tells Watch.
+  void WatchSalvage(TSalvageWatch* Watch) override;
 
  private:
   struct TDisc;  // the open image and the tree read from it

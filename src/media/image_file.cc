@@ -72,6 +72,19 @@ std::string FindIgnoringCase(TSourceMedia& Files, const std::string& Path) {
   return "";
 }
 
+// The file at Path of Media, read through Salvage in the disc's sectors:
+// whatever the file's medium (a failing page of an image file costs the
+// sectors in it), and past the cache where its own unit divides them, as
+// a drive's logical block does.
+std::unique_ptr<TSourceFile> OpenSalvaged(TSourceMedia& Media, const std::string& Path,
+                                          std::string* Error,
+                                          const std::shared_ptr<TSalvage>& Salvage) {
+  std::unique_ptr<TSourceFile> File = Media.OpenFile(Path, TShare::Read, Error);
+  if (!File) return nullptr;
+  const TFailureUnit Unit = TrackFailureUnit(File->FailureUnit(), CookedMode1, 0);
+  return SalvagedFile(std::move(File), Unit, Salvage);
+}
+
 // The layout of File by the first container that knows its kind; a drive
 // as ReadDrive reads it. False with the reason, or with *Error empty when
 // no container knows the file.
@@ -97,7 +110,7 @@ struct TOpenedFiles {
 
 TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPath,
                              const std::shared_ptr<TSourceFile>& Container,
-                             const TDiscLayout& Layout) {
+                             const TDiscLayout& Layout, const std::shared_ptr<TSalvage>& Salvage) {
   TOpenedFiles Opened;
   const size_t Count = Layout.Files.size();
   Opened.Files.resize(Count);
@@ -119,7 +132,7 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
       Opened.Files[I] = Opened.Files[Before->second];
       Opened.Errors[I] = Opened.Errors[Before->second];
     } else {
-      Opened.Files[I] = Media.OpenFile(Opened.Paths[I], TShare::Read, &Opened.Errors[I]);
+      Opened.Files[I] = OpenSalvaged(Media, Opened.Paths[I], &Opened.Errors[I], Salvage);
       ByPath[Opened.Paths[I]] = I;
     }
   }
@@ -348,7 +361,8 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
                          std::string* Error) {
   TImageFile Image;
   Image.Drive = Drive;
-  std::shared_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, Error);
+  const std::shared_ptr<TSalvage> Salvage = std::make_shared<TSalvage>();
+  std::shared_ptr<TSourceFile> File = OpenSalvaged(Files, Path, Error, Salvage);
   if (!File) return Image;
   // A file that cannot be read where a volume begins cannot be read.
   uint8_t Block[IsoBlockSize];
@@ -364,7 +378,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     return Image;
   }
 
-  const TOpenedFiles Opened = OpenLayoutFiles(Files, Path, File, Layout);
+  const TOpenedFiles Opened = OpenLayoutFiles(Files, Path, File, Layout, Salvage);
   std::vector<TProbedTrack> Probed;
   std::vector<TTrackProbe> Probes;
   for (size_t S = 0; S < Layout.Sessions.size(); ++S)
@@ -373,8 +387,11 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
         Probed.push_back(ProbeTrack(Layout.Sessions[S].Tracks[T], S, T, Opened, Drive));
         Probes.push_back(Probed.back().Probe);
       }
-  if (const std::optional<size_t> Chosen = ChooseVolume(Layout, Probes))
-    return JoinChosen(Probed, *Chosen, Drive);
+  if (const std::optional<size_t> Chosen = ChooseVolume(Layout, Probes)) {
+    Image = JoinChosen(Probed, *Chosen, Drive);
+    Image.Salvage = Salvage;
+    return Image;
+  }
   // The reason no volume reads: that of the track that comes first in the
   // choice.
   const auto First = std::max_element(

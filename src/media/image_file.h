@@ -25,6 +25,7 @@
 
 #include "media/disc_layout.h"
 #include "media/media.h"
+#include "media/salvage.h"
 #include "media/sector_source.h"
 
 struct TImageFile {
@@ -38,12 +39,17 @@ struct TImageFile {
   // blocks later, and its volume space size counts from here. A later
   // session's, on a disc of several.
   uint32_t VolumeStart = 0;
+  // The salvage that every read of the image's files goes through.
+  std::shared_ptr<TSalvage> Salvage;
 };
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
 // the block device there. The BIN a sheet names is opened from Files too,
 // and a drive's last session is what its opened file reports. The volume
-// read is the one ChooseVolume chooses. On failure the sectors are null
+// read is the one ChooseVolume chooses. Every file opened is read through
+// one salvage (media/salvage.h), in the disc's sectors of 2048 bytes: on a
+// drive past the system's cache, from the first read, where the device's
+// logical block divides them. On failure the sectors are null
 // and *Error holds the reason: the system's when the file cannot be
 // opened or read, the container's when the file is of its kind but cannot
 // be read, or the path of the BIN a sheet names and why it cannot be

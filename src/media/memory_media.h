@@ -126,6 +126,7 @@ class TForwardingMedia : public TSourceMedia {
   TSourceKind Kind() const override { return Inner->Kind(); }
   std::string Warning() const override { return Inner->Warning(); }
   uint64_t CorrectedSectors() const override { return Inner->CorrectedSectors(); }
+  void WatchSalvage(TSalvageWatch* Watch) override { Inner->WatchSalvage(Watch); }
 
   std::unique_ptr<TSourceMedia> Inner;
 };
