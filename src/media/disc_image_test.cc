@@ -1597,7 +1597,8 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
 
 // A raw image with checks on every sector: damage in one sample's data
 // that the parity mends is mended and counted, and the sample converts
-// as from the folder; a sector of another sample that cannot be mended is
+// as from the folder, and so is damage in the primary descriptor and in
+// the root directory; a sector of another sample that cannot be mended is
 // read as lost, silent in its WAV, and said.
 TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   TScratchDir Scratch;
@@ -1615,6 +1616,8 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   Bin[MendedData + 1999] ^= 0x81;
   const size_t LostData = (Lost + 2) * RawSectorSize + Mode1DataOffset;
   Bin.replace(LostData, SectorSize, SectorSize, '\x33');
+  for (const size_t Sector : {size_t(FirstDescriptorBlock), size_t(RootExtent(Iso))})
+    Bin[Sector * RawSectorSize + Mode1DataOffset + 300] ^= 0x04;
   const std::string Source = Scratch / "disc.bin";
   WriteFile(Source, Bin);
 
@@ -1623,7 +1626,7 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
                           "3584; 2048 of 12000 bytes could not be read and are silent\nDONE\n"),
             std::string::npos)
       << Run.Text;
-  EXPECT_NE(Run.Text.find("\nDamaged sectors: 1 corrected, 1 lost in 1 samples\n"),
+  EXPECT_NE(Run.Text.find("\nDamaged sectors: 3 corrected, 1 lost in 1 samples\n"),
             std::string::npos)
       << Run.Text;
   ASSERT_EQ(ListFiles(Scratch / "wav"), Folder.Files);
@@ -1633,6 +1636,74 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   const size_t Data = Silenced.find("data") + 8;  // after the data chunk's header
   Silenced.replace(Data + 3584, SectorSize, SectorSize, '\0');
   EXPECT_TRUE(SameBytes(ReadFile(Scratch / "wav/LOST.wav"), Silenced));
+}
+
+// What a drive is asked for where sectors fail (the memory media's read
+// log stands for the drive): the read that meets a bad sector and three
+// tries of it alone, one try for each after sixteen in a row have failed,
+// and no request again for a sector known bad, though the sample test,
+// the pairing of halves and the load read some sectors twice. A raw
+// sector that neither its EDC nor its parity vouches for is damaged for
+// good: it is read once.
+TEST(DiscImageTest, ADriveIsAskedForEachBadSectorFewTimes) {
+  TScratchDir Scratch;
+  WriteFile(Scratch / "disc/SMP_0001.001", Sample("LONG", "", 250000));  // 245 sectors
+  WriteFile(Scratch / "disc/SMP_0002.001", Sample("SHORT", "", 3000));
+  WriteFile(Scratch / "disc/F007", Sample("PAIR          -L", "", 3000));
+  WriteFile(Scratch / "disc/F008", Sample("PAIR          -R", "", 3000));
+  ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso"));
+  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  auto FirstSector = [&Iso](const std::string& Record) {
+    return uint64_t(RecordExtent(Iso, OneRecord(Iso, Record)));
+  };
+  const uint64_t Long = FirstSector("SMP_0001.001;1"), Short = FirstSector("SMP_0002.001;1"),
+                 Right = FirstSector("F008.;1");
+  struct {
+    const char* What;
+    uint64_t First, Count;  // the disc's sectors that fail
+    size_t Failed;          // the requests that reach them
+    std::string Damage;     // the summary's last line
+  } Cases[] = {
+      {"one sector of a sample's data", Long + 30, 1, 4, "0 corrected, 1 lost in 1 samples"},
+      {"200 sectors of it", Long + 20, 200, 1 + 16 * 3 + 184, "0 corrected, 200 lost in 1 samples"},
+      {"a header that the sample test reads", Short, 1, 4, "0 corrected, 1 lost in 1 samples"},
+      {"a right half's header, read by the pairing and by the sample test", Right, 1, 4,
+       "0 corrected, 1 lost in 1 samples"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TMemoryMedia Files;
+    Files.AddFile("/dev/sr0", Iso);
+    const std::vector<TByteRange> Bad = {
+        {Case.First * SectorSize, (Case.First + Case.Count) * SectorSize}};
+    Files.FailReads("/dev/sr0", Bad[0].Start, Bad[0].End);
+    const std::shared_ptr<const TReadLog> Log = Files.LogReads("/dev/sr0");
+    std::string Error;
+    std::unique_ptr<TSourceMedia> Media = TDiscImageMedia::Open(Files, "/dev/sr0", &Error, true);
+    ASSERT_TRUE(Media) << Error;
+    TScratchDir Target;
+    const TConversion Run = Convert("/dev/sr0", Target.Path(), std::move(Media));
+    EXPECT_NE(Run.Text.find("\nDamaged sectors: " + Case.Damage + "\n"), std::string::npos)
+        << Run.Text;
+    EXPECT_EQ(ReadsReaching(*Log, Bad), Case.Failed);
+  }
+
+  // A raw image, read as an image file is: the damaged sector is read once.
+  std::string Bin = WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true);
+  const uint64_t Damaged = Long + 30;
+  Bin.replace(Damaged * RawSectorSize + 16, SectorSize, SectorSize, '\x33');
+  TMemoryMedia Files;
+  Files.SetFailureUnit({4096, false});
+  Files.AddFile("/disc.bin", Bin);
+  const std::shared_ptr<const TReadLog> Log = Files.LogReads("/disc.bin");
+  std::string Error;
+  std::unique_ptr<TSourceMedia> Media = TDiscImageMedia::Open(Files, "/disc.bin", &Error);
+  ASSERT_TRUE(Media) << Error;
+  const TConversion Run = Convert("/disc.bin", Scratch / "raw", std::move(Media));
+  EXPECT_NE(Run.Text.find("\nDamaged sectors: 0 corrected, 1 lost in 1 samples\n"),
+            std::string::npos)
+      << Run.Text;
+  EXPECT_EQ(ReadsReaching(*Log, {{Damaged * RawSectorSize, (Damaged + 1) * RawSectorSize}}), 1u);
 }
 
 // A directory block that cannot be read is read from the other tree's

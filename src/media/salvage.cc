@@ -59,8 +59,8 @@ class TSalvagedFile : public TSourceFile {
       }
       // A long read, up to the next unit known bad.
       const uint64_t Next = Damage.NextFrom(Index);
-      const size_t Span = size_t(std::min<uint64_t>(
-          Count - Done, Next == UINT64_MAX ? UINT64_MAX : Next * Bytes - At));
+      const size_t Span = size_t(
+          std::min<uint64_t>(Count - Done, Next == UINT64_MAX ? UINT64_MAX : Next * Bytes - At));
       const size_t Got = ReadLong(At, Out + Done, Span);
       Done += Got;
       if (Got == Span) continue;

@@ -14,15 +14,6 @@ namespace {
 
 constexpr uint64_t Sector = 2048;
 
-// The failed requests in Log: those that reach a range of Bad.
-size_t FailedRequests(const TReadLog& Log, const std::vector<TByteRange>& Bad) {
-  return size_t(std::count_if(Log.begin(), Log.end(), [&Bad](const TReadRequest& Read) {
-    return std::any_of(Bad.begin(), Bad.end(), [&Read](const TByteRange& Range) {
-      return Read.Position < Range.End && Read.Position + Read.Count > Range.Start;
-    });
-  }));
-}
-
 // Reads File whole in pieces of Piece bytes as the sample reader does: the
 // unit a read stops in is zeros, and the reading goes on after it. The
 // numbers of those units go into *Lost, their reasons into *Reasons.
@@ -109,7 +100,7 @@ TEST(Salvage, EachBadSectorCostsItsTriesAndNoMore) {
     EXPECT_TRUE(ReadThrough(*File, Piece, &Lost, &Reasons) == Readable);
     EXPECT_EQ(Lost, BadSectors);
     EXPECT_EQ(Reasons, std::set<std::string>{std::strerror(EIO)});
-    EXPECT_EQ(FailedRequests(*Log, Bad), Case.Failed);
+    EXPECT_EQ(ReadsReaching(*Log, Bad), Case.Failed);
     if (BadSectors.size() >= 200) {
       EXPECT_LE(double(Case.Failed), 1.3 * double(BadSectors.size()));
     }
@@ -126,13 +117,13 @@ TEST(Salvage, EachBadSectorCostsItsTriesAndNoMore) {
 
     // Read again, nothing known bad is asked for, and the same is lost
     // for the same reason.
-    const size_t Before = FailedRequests(*Log, Bad);
+    const size_t Before = ReadsReaching(*Log, Bad);
     Lost.clear();
     Reasons.clear();
     EXPECT_TRUE(ReadThrough(*File, Piece, &Lost, &Reasons) == Readable);
     EXPECT_EQ(Lost, BadSectors);
     EXPECT_EQ(Reasons, std::set<std::string>{std::strerror(EIO)});
-    EXPECT_EQ(FailedRequests(*Log, Bad), Before);
+    EXPECT_EQ(ReadsReaching(*Log, Bad), Before);
   }
 }
 

@@ -2,6 +2,7 @@
 #ifndef TOLVANE_OS_CONSOLE_H_
 #define TOLVANE_OS_CONSOLE_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,16 @@ double LocalTimeOfDay();
 // Whether standard output, standard input are a terminal (a console).
 bool StandardOutputIsTerminal();
 bool StandardInputIsTerminal();
+
+// Where standard error can show a status that stands while something goes
+// on: nowhere when it is no terminal; after the text on the line when
+// standard output is the same terminal (or console); else on a line of its
+// own.
+enum class TStatusPlace { None, AfterOutput, OwnLine };
+TStatusPlace StandardErrorStatusPlace();
+// The width of standard error's terminal in characters; 0 when it cannot be
+// told.
+size_t StandardErrorColumns();
 
 // The command-line arguments after the program's name, as the program's
 // texts: on Windows read from the system in Unicode, not through argv.

@@ -12,8 +12,9 @@
 //   the target: writing (WriteAll), the record of a named temporary that
 //     the signal handler removes, the target file and its commit, the
 //     name rules by file system, TPosixTarget;
-//   signals (RemoveTemporaryOnInterrupt), the clock, the terminal, the
-//     arguments, the console writer and the texts of disc names.
+//   signals (RemoveTemporaryOnInterrupt), the clock, the terminal (and
+//     where standard error shows a status), the arguments, the console
+//     writer and the texts of disc names.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -638,6 +639,19 @@ double LocalTimeOfDay() {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+TStatusPlace StandardErrorStatusPlace() {
+  struct stat Err, Out;
+  if (isatty(STDERR_FILENO) != 1 || fstat(STDERR_FILENO, &Err) != 0) return TStatusPlace::None;
+  const bool Same =
+      isatty(STDOUT_FILENO) == 1 && fstat(STDOUT_FILENO, &Out) == 0 && Out.st_rdev == Err.st_rdev;
+  return Same ? TStatusPlace::AfterOutput : TStatusPlace::OwnLine;
+}
+
+size_t StandardErrorColumns() {
+  winsize Size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &Size) == 0 ? Size.ws_col : 0;
+}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -682,6 +682,20 @@ bool StandardInputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &Mode) != 0;
 }
 
+// A process has one console: standard output on a console is on standard
+// error's.
+TStatusPlace StandardErrorStatusPlace() {
+  DWORD Mode;
+  if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &Mode)) return TStatusPlace::None;
+  return StandardOutputIsTerminal() ? TStatusPlace::AfterOutput : TStatusPlace::OwnLine;
+}
+
+size_t StandardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO Info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &Info)) return 0;
+  return size_t(Info.srWindow.Right - Info.srWindow.Left + 1);
+}
+
 bool StartedOnOwnConsole() {
   // Explorer starts a console program on a console of its own; a shell's
   // console has the shell on it too.

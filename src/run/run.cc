@@ -11,6 +11,7 @@
 #include "os/console.h"
 #include "os/path.h"
 #include "run/convert.h"
+#include "run/status.h"
 #include "run/target_names.h"
 
 namespace {
@@ -163,6 +164,11 @@ std::vector<std::string> VisitDirectory(TRunState& State, const std::string& Dir
     const TSampleTestResult Test = ClassifySample(*State.Media, Path);
     if (!Test.OpenError.empty())
       Out << "Cannot open file \"" << State.Shown(Path) << "\". " << Test.OpenError << '\n';
+    // A header whose sector is lost is a sector lost in a sample.
+    if (Test.HeaderLost) {
+      ++State.DamagedSamples;
+      ++State.LostSectors;
+    }
     switch (Test.Kind) {
       case TSampleKind::None:
         continue;
@@ -258,7 +264,13 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
   }
   if (!State.Target) State.Target = OpenSystemTarget();
   MakeBuffer(State);
+  // A long salvage shows its status while the walk runs.
+  TSalvageStatus Status(State);
+  State.Status = &Status;
+  State.Media->WatchSalvage(&Status);
   RunTimed(State);
+  State.Media->WatchSalvage(nullptr);
+  State.Status = nullptr;
   PrintSummary(State);
 }
 
@@ -313,6 +325,8 @@ void RunOnOwnConsole(TRunState& State, const std::vector<std::string>& Args) {
     Each.Err = State.Err;
     Each.OutIsTerminal = State.OutIsTerminal;
     Each.InIsTerminal = State.InIsTerminal;
+    Each.StatusPlace = State.StatusPlace;
+    Each.StatusColumns = State.StatusColumns;
     Each.Now = State.Now;
     Each.MusicFolder = State.MusicFolder;
     Each.VolumeLabel = State.VolumeLabel;
@@ -335,6 +349,7 @@ void RunOnOwnConsole(TRunState& State, const std::vector<std::string>& Args) {
 TRunState::TRunState(std::ostream& Out, std::istream& In)
     : Out(&Out),
       In(&In),
+      StatusColumns(StandardErrorColumns),
       MusicFolder(UserMusicFolder),
       VolumeLabel(DriveVolumeLabel),
       Now(LocalTimeOfDay) {}
