@@ -15,10 +15,12 @@
 bool RunCommand(const std::vector<std::string>& Args, std::string* Output = nullptr);
 
 // A loop device over an image file, detached when the object goes; Device
-// is empty, and Error says why, when none could be had.
+// is empty, and Error says why, when none could be had. Its logical
+// sectors are the system's 512 bytes unless SectorSize says otherwise (a
+// CD drive's are 2048).
 class TLoopDevice {
  public:
-  explicit TLoopDevice(const std::string& Image, bool ReadOnly = false);
+  explicit TLoopDevice(const std::string& Image, bool ReadOnly = false, unsigned SectorSize = 0);
   ~TLoopDevice();
   TLoopDevice(const TLoopDevice&) = delete;
   TLoopDevice& operator=(const TLoopDevice&) = delete;
