@@ -21,16 +21,16 @@ void TSalvageStatus::Begin(size_t At) {
 }
 
 void TSalvageStatus::End() {
-  if (Shown > 0) {
-    const std::string Blanks(Shown, ' ');
+  if (!Showing.empty()) {
+    const std::string Blanks(Showing.size(), ' ');
     if (State.StatusPlace == TStatusPlace::AfterOutput) {
-      const std::string Back(Shown, '\b');
+      const std::string Back(Showing.size(), '\b');
       *State.Err << Back << Blanks << Back << std::flush;
     } else {
       *State.Err << '\r' << Blanks << '\r' << std::flush;
     }
   }
-  Shown = 0;
+  Showing.clear();
   Reading = false;
   Started.reset();
 }
@@ -60,15 +60,16 @@ void TSalvageStatus::Show(std::string Text) {
   // The last column is left free: a terminal may wrap once it is written.
   const size_t Before = State.StatusPlace == TStatusPlace::AfterOutput ? Column : 0;
   Text.resize(std::min(Text.size(), Width > Before + 1 ? Width - Before - 1 : 0));
+  if (Text == Showing) return;
   std::string Out =
-      State.StatusPlace == TStatusPlace::AfterOutput ? std::string(Shown, '\b') : "\r";
+      State.StatusPlace == TStatusPlace::AfterOutput ? std::string(Showing.size(), '\b') : "\r";
   Out += Text;
-  if (Text.size() < Shown) {
-    const size_t Left = Shown - Text.size();
+  if (Text.size() < Showing.size()) {
+    const size_t Left = Showing.size() - Text.size();
     Out += std::string(Left, ' ') + std::string(Left, '\b');
   }
   *State.Err << Out << std::flush;
-  Shown = Text.size();
+  Showing = std::move(Text);
 }
 
 size_t TerminalColumns(std::string_view Text) {

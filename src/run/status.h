@@ -48,7 +48,7 @@ class TSalvageStatus : public TSalvageWatch {
   size_t Column = 0;
   std::optional<double> Started;  // the time of day of the salvage's first news
   TSalvageCounts AtStart;
-  size_t Shown = 0;  // characters of the status on the terminal
+  std::string Showing;  // the status on the terminal
 };
 
 // The columns a terminal takes to show Text, counted so that they are
