@@ -1623,7 +1623,8 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
   };
   const uint64_t Volume = Extent("F001.;1"), Second = Extent("SMP_0002.001;1"),
                  Long = Extent("SMP_0003.001;1"), Sub = Extent("SUB"),
-                 JolietSub = Extent(std::string("\0S\0U\0B", 6));
+                 JolietSub = Extent(std::string("\0S\0U\0B", 6)),
+                 JolietRoot = RecordExtent(Iso, 17 * SectorSize + 156);
   ASSERT_EQ(Extent("AAAA.;1") + 2, Volume);
   ASSERT_EQ(Extent("SMP_0001.001;1") + 9, Second);
   // The report line's piece of a mono sample.
@@ -1641,8 +1642,9 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
   struct {
     const char* What;
     TBad Bad;
-    std::string Shows;   // a piece of the console text, SRC for the source
-    std::string Damage;  // the summary's damage line, if any
+    std::string Shows;     // a piece of the console text, SRC for the source
+    std::string Damage;    // the summary's damage line, if any
+    bool Converts = true;  // the disc's samples are written, in the volume's folder
   } Cases[] = {
       {"a sample's header",
        {{Second, 1}},
@@ -1668,6 +1670,11 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
        {{Sub, 1}, {JolietSub, 1}},
        "...entering SRC/SUB\nERROR reading directory: SRC/SUB: " + Eio + "\n",
        ""},
+      {"both copies of the root directory",
+       {{RootExtent(Iso), 1}, {JolietRoot, 1}},
+       "...entering SRC\nERROR reading directory: SRC: " + Eio + "\n",
+       "",
+       false},
       {"the Joliet volume descriptor", {{17, 1}}, Report("SECOND", 6000) + "DONE\n", ""},
       {"200 sectors of a sample",
        {{Long + 20, 200}},
@@ -1706,7 +1713,8 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
       EXPECT_NE(AsFile.Text.find("\nDamaged sectors: " + Case.Damage + "\n"), std::string::npos)
           << AsFile.Text;
     }
-    EXPECT_TRUE(std::find(Files.begin(), Files.end(), "SCRATCHED/FIRST.wav") != Files.end());
+    EXPECT_EQ(std::find(Files.begin(), Files.end(), "SCRATCHED/FIRST.wav") != Files.end(),
+              Case.Converts);
 
     for (const unsigned SectorBytes : {0u, 2048u}) {
       SCOPED_TRACE(SectorBytes ? "a loop device of 2048-byte sectors" : "a loop device");

@@ -2,28 +2,27 @@
 // salvage, which reads again what failed, as few times as it can, and
 // keeps what it learnt for the rest of the run.
 //
-// The policy. A read that fails costs what the medium takes to give up:
-// on a drive, one to several seconds of its own retries for every request
-// that fails. So the salvage asks for as few failing reads as it can:
-//   - A file that has a read past the system's cache (a drive's) is read
-//     past it from its first read, in reads of up to LongReadBytes: a read
-//     that fails is one failed request, not the kernel's retries page by
-//     page.
-//   - Where a read fails, its units (the disc's sectors of 2048 bytes on
-//     a drive or in a disc image, a file's pages of 4096 bytes in a
-//     folder) are read alone from where it stopped, up to the first that
-//     fails, at most to the end of that read. A unit that fails is tried
-//     ReadTries times; once RunToTryOnce units in a row have failed, each
-//     further unit of that run is tried once. After a unit that failed,
-//     the next is read alone, and once one reads, the reading goes on in
-//     long reads.
-//   - A unit that failed is known bad for the rest of the run and never
-//     asked for again: a read stops before it, and a read that begins in
-//     it fails at once, with the reason it failed with.
-// An isolated bad sector so costs four failed requests (the read that met
-// it and three tries), a run of N >= 16 bad sectors N + 33 (1.17 a sector
-// for 200, 1.03 for 1000); besides, for each read that failed, the good
-// units before its first bad one are read alone (at most 511 sectors).
+// The policy. A read that fails costs what the medium takes to give up,
+// on a drive one to several seconds of its own retries for every request
+// that fails, so the salvage asks for as few failing reads as it can. A
+// file that has a read past the system's cache (a drive's) is read past
+// it from its first read, in reads of up to LongReadBytes: a read that
+// fails is then one failed request, not the kernel's retries page by
+// page. Where a read fails, its units (the disc's sectors of 2048 bytes
+// on a drive or in a disc image, a file's pages of 4096 bytes in a
+// folder) are read alone from where it stopped, up to the first that
+// fails and at most to the end of that read; a unit that fails is tried
+// ReadTries times, and once RunToTryOnce units in a row have failed, each
+// further unit of that run is tried once; after a unit that failed the
+// next is read alone, and once one reads, the reading goes on in long
+// reads. A unit that failed is known bad for the rest of the run and
+// never asked for again: a read stops before it, and a read that begins
+// in it fails at once, with the reason it failed with. An isolated bad
+// sector so costs four failed requests (the read that met it and three
+// tries), a run of N >= 16 bad sectors N + 33 (1.17 a sector for 200,
+// 1.03 for 1000), and each read that failed up to 511 good sectors read
+// alone before its first bad one. (A raw sector that its check finds
+// damaged for good is not read again either: sector_source.h.)
 #ifndef TOLVANE_MEDIA_SALVAGE_H_
 #define TOLVANE_MEDIA_SALVAGE_H_
 
