@@ -6,7 +6,10 @@
 //                images that seed the image target;
 //   DIR/image/   images written here: one whose Joliet directory claims
 //                0xFFFFFFFF bytes, with data after it, and raw images
-//                with each sector's EDC and parity;
+//                with each sector's EDC and parity: of one session, with
+//                its primary descriptor damaged (read through its Joliet
+//                one), of two sessions (the second's descriptors whole or
+//                damaged), and of audio, then data;
 //   DIR/image-large/
 //                images too large for the fuzzer's inputs, which
 //                scripts/fuzz.sh runs once each within a time limit: a
@@ -162,8 +165,12 @@ std::string Ucs2(const std::string& Ascii) {
   return Bytes;
 }
 
+// A volume whose blocks are numbered from Base on, as a later session's
+// are: its image holds its own blocks alone.
 class TSeedVolume {
  public:
+  explicit TSeedVolume(uint32_t Base = 0) : Base(Base) {}
+
   std::string Write(const TSeedDir& Root) {
     // Block 16 the primary descriptor, 17 the Joliet one, 18 the
     // terminator, then the files, then each tree's directories.
@@ -178,13 +185,13 @@ class TSeedVolume {
       Descriptor[0] = char(Tree == 0 ? 1 : 2);
       Descriptor.replace(1, 6, std::string("CD001\x01", 6));
       if (Tree == 1) Descriptor.replace(EscapesAt, 3, "%/E");
-      Both32(&Descriptor, SpaceSizeAt, Next);
+      Both32(&Descriptor, SpaceSizeAt, Base + Next);
       Both16(&Descriptor, SetSizeAt, 1);
       Both16(&Descriptor, SequenceAt, 1);
       Both16(&Descriptor, BlockSizeAt, uint16_t(Block));
       const std::string RootRecord =
-          Record(Places.at({&Root, Tree}).first, Places.at({&Root, Tree}).second, DirectoryFlag,
-                 std::string(1, '\0'));
+          Record(Base + Places.at({&Root, Tree}).first, Places.at({&Root, Tree}).second,
+                 DirectoryFlag, std::string(1, '\0'));
       Descriptor.replace(RootRecordAt, RootRecord.size(), RootRecord);
       Image.replace((16 + size_t(Tree)) * Block, Block, Descriptor);
     }
@@ -239,31 +246,33 @@ class TSeedVolume {
     const auto [At, Length] = Places.at({&Dir, Tree});
     const auto [ParentAt, ParentLength] = Places.at({&Parent, Tree});
     std::vector<std::string> Records = {
-        Record(At, Length, DirectoryFlag, std::string(1, '\0')),
-        Record(ParentAt, ParentLength, DirectoryFlag, std::string(1, '\1'))};
+        Record(Base + At, Length, DirectoryFlag, std::string(1, '\0')),
+        Record(Base + ParentAt, ParentLength, DirectoryFlag, std::string(1, '\1'))};
     const std::vector<std::string> Ids = Names(Dir, Tree);
     size_t Id = 0;
     for (const TSeedFile& File : Dir.Files)
-      Records.push_back(Record(Data.at(File.Bytes), uint32_t(File.Bytes.size()), 0, Ids[Id++]));
+      Records.push_back(
+          Record(Base + Data.at(File.Bytes), uint32_t(File.Bytes.size()), 0, Ids[Id++]));
     for (const TSeedDir& Sub : Dir.Dirs) {
       const auto [SubAt, SubLength] = Places.at({&Sub, Tree});
       const uint32_t Claimed = Tree == 1 && Sub.JolietClaims ? *Sub.JolietClaims : SubLength;
-      Records.push_back(Record(SubAt, Claimed, DirectoryFlag, Ids[Id++]));
+      Records.push_back(Record(Base + SubAt, Claimed, DirectoryFlag, Ids[Id++]));
     }
     const std::string Bytes = Pack(Records);
     Image.replace(size_t(At) * Block, Bytes.size(), Bytes);
     for (const TSeedDir& Sub : Dir.Dirs) WriteDirs(Sub, Dir, Tree);
   }
 
+  uint32_t Base = 0;
   uint32_t Next = 0;
   std::map<std::string, uint32_t> Data;  // the first block of each file's bytes
   std::map<std::pair<const TSeedDir*, int>, std::pair<uint32_t, uint32_t>> Places;
   std::string Image;
 };
 
-// The seed disc's second variant in both trees; its Joliet directory SUB
-// claims SubClaims bytes when given.
-std::string SeedVolume(std::optional<uint32_t> SubClaims) {
+// The seed disc's second variant in both trees, its blocks numbered from
+// Base on; its Joliet directory SUB claims SubClaims bytes when given.
+std::string SeedVolume(std::optional<uint32_t> SubClaims, uint32_t Base = 0) {
   TSynthSample Looped = KitTone("LOOP", 200);
   Looped.LoopFlag = 1;
   Looped.LoopLength = 100;
@@ -281,7 +290,7 @@ std::string SeedVolume(std::optional<uint32_t> SubClaims) {
                  {"SMP_0001.001", "SMP_0001.001", BuildSampleFile(Looped)}},
                 {Sub},
                 std::nullopt};
-  return TSeedVolume().Write(Root);
+  return TSeedVolume(Base).Write(Root);
 }
 
 // The seed volume with its Joliet directory SUB claiming 0xFFFFFFFF
@@ -296,14 +305,18 @@ std::string HugeJolietDirectory() {
 
 // Volume as a raw image given alone, each block a 2352-byte sector of
 // Kind (mode 1, or mode 2 form 1) with its real EDC and parity, so that
-// the fuzzer's changes meet the sector check and its correction.
-std::string RawImage(const std::string& Volume, TRawSectorKind Kind) {
+// the fuzzer's changes meet the sector check and its correction; its
+// first sector at the disc's block Base. The user data of the blocks
+// Damaged are overwritten after their checks are made: more than the
+// parity can mend.
+std::string RawImage(const std::string& Volume, TRawSectorKind Kind, uint32_t Base = 0,
+                     const std::vector<size_t>& Damaged = {}) {
   const bool Mode2 = Kind == TRawSectorKind::Mode2;
   std::string Raw;
   for (size_t At = 0; At < Volume.size(); At += Block) {
     uint8_t Frame[RawSectorSize] = {};
     std::memcpy(Frame, SyncPattern, SyncSize);
-    const unsigned Address = unsigned(At / Block) + 150;  // after the pregap
+    const unsigned Address = Base + unsigned(At / Block) + 150;  // after the pregap
     const unsigned Bcd[3] = {Address / 75 / 60, Address / 75 % 60, Address % 75};
     for (int I = 0; I < 3; ++I)
       Frame[HeaderAddressOffset + I] = uint8_t(Bcd[I] / 10 << 4 | Bcd[I] % 10);
@@ -312,9 +325,31 @@ std::string RawImage(const std::string& Volume, TRawSectorKind Kind) {
     const size_t Data = Mode2 ? Mode2DataOffset : Mode1DataOffset;
     std::memcpy(Frame + Data, Volume.data() + At, std::min(Block, Volume.size() - At));
     EncodeRawSector(Frame, Kind);
+    if (std::find(Damaged.begin(), Damaged.end(), At / Block) != Damaged.end())
+      std::memset(Frame + Data, 0x33, Block);
     Raw.append(reinterpret_cast<const char*>(Frame), RawSectorSize);
   }
   return Raw;
+}
+
+// A disc of two sessions as a raw BIN given alone, each the seed volume,
+// the second's blocks numbered from where it lies on the disc (the gap
+// between sessions is in no BIN); the second session's blocks Damaged
+// damaged beyond their parity (16 its primary descriptor, 17 its Joliet
+// one).
+std::string TwoSessions(const std::vector<size_t>& Damaged) {
+  const std::string First = SeedVolume({});
+  const uint32_t Later = uint32_t(First.size() / Block) + 11400;
+  return RawImage(First, TRawSectorKind::Mode1) +
+         RawImage(SeedVolume({}, Later), TRawSectorKind::Mode1, Later, Damaged);
+}
+
+// An Enhanced CD's BIN without its sheet: four seconds of audio sectors
+// (no sync pattern), then the data of the session after them.
+std::string AudioThenData() {
+  constexpr uint32_t AudioSectors = 300, Later = AudioSectors + 11400;
+  return std::string(AudioSectors * RawSectorSize, '\x55') +
+         RawImage(SeedVolume({}, Later), TRawSectorKind::Mode1, Later);
 }
 
 // One directory of Count files in both trees, all of the same bytes (no
@@ -348,6 +383,12 @@ int main(int argc, char** argv) {
   Ok = Put(Dir / "image" / "joliet-ffffffff.iso", HugeJolietDirectory()) && Ok;
   Ok = Put(Dir / "image" / "mode1.bin", RawImage(SeedVolume({}), TRawSectorKind::Mode1)) && Ok;
   Ok = Put(Dir / "image" / "mode2.bin", RawImage(SeedVolume({}), TRawSectorKind::Mode2)) && Ok;
+  Ok = Put(Dir / "image" / "primary-lost.bin",
+           RawImage(SeedVolume({}), TRawSectorKind::Mode1, 0, {16})) &&
+       Ok;
+  Ok = Put(Dir / "image" / "two-sessions.bin", TwoSessions({})) && Ok;
+  Ok = Put(Dir / "image" / "two-sessions-last-lost.bin", TwoSessions({16, 17})) && Ok;
+  Ok = Put(Dir / "image" / "audio-then-data.bin", AudioThenData()) && Ok;
   Ok = Put(Dir / "image-large" / "directory-160000.iso", LargeDirectory(160000)) && Ok;
   if (!Ok) {
     std::fprintf(stderr, "tolvane_fuzz_seeds: cannot write into %s\n", argv[1]);

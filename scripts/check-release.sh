@@ -10,8 +10,11 @@
 # - the installer under Wine, in a fresh prefix of its own: installed with
 #   /S, then a build with a higher version (a scratch clone with the
 #   version raised) over it, then uninstalled, first with no PATH of the
-#   user's, then with a PATH of 3,000 characters and the first version in
-#   another folder.
+#   user's, then with a PATH of 3,000 characters that names the folder
+#   through %LOCALAPPDATA% and the first version in another folder; on the
+#   way, the installer and the uninstaller while the installed tolvane.exe
+#   runs, the older version over the newer, the same version again, and the
+#   Send To and desktop shortcuts.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 need_packages git unzip binutils-mingw-w64-x86-64 wine wine64
@@ -120,7 +123,7 @@ echo "The zip holds tolvane.exe, README.txt and LICENSE.txt in CR LF; tolvane.ex
 SETUP="$ONE/dist/tolvane-$VERSION-setup.exe"
 grep -aq 'requestedExecutionLevel level="asInvoker"' "$SETUP" ||
   fail "the installer does not run as the user who starts it"
-! grep -E '^\s*(Write|Delete)Reg' "$TOP/windows/tolvane.nsi" | grep -v ' HKCU ' ||
+! grep -E '^\s*(Write|Delete)Reg' "$TOP/packaging/windows/tolvane.nsi" | grep -v ' HKCU ' ||
   fail "the installer writes outside HKCU"
 
 # The higher version: a scratch clone with the version raised, committed.
@@ -140,7 +143,17 @@ NEWER_SETUP="$NEWER/dist/tolvane-$NEWER_VERSION-setup.exe"
 # Wine in a fresh prefix, its services started once outside the captured
 # commands below, whose pipes they would otherwise hold open.
 use_wine "$CHECK/wine"
-start_wine() { boot_wine && keep_wine 'HKCU\Environment'; }
+USER=${USER:-$(id -un)}
+# Wine makes the user's Desktop and Music folders links to $HOME: the
+# installer's desktop shortcut would land in the home folder of whoever
+# runs this. They become folders of the prefix's own first.
+own_folders() {
+  local folder
+  for folder in "$WINEPREFIX/drive_c/users/$USER/"{Desktop,Music}; do
+    if [ -L "$folder" ]; then rm "$folder" && mkdir "$folder"; fi
+  done
+}
+start_wine() { boot_wine && own_folders && keep_wine 'HKCU\Environment'; }
 run_step "Starting Wine in a fresh prefix" start_wine
 
 wine_text() { "$WINE64" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
@@ -156,14 +169,18 @@ START_MENU=$(unix_path "$(wine_text cmd /c 'echo %APPDATA%')\\Microsoft\\Windows
 MUSIC=$(wine_text reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
   /v 'My Music' | sed -n 's/^    My Music    REG_SZ    //p')
 DEFAULT_DIR="$LOCAL_APP_DATA\\Programs\\tolvane"
+SEND_TO_LINK="$(unix_path "$(wine_text cmd /c 'echo %APPDATA%')\\Microsoft\\Windows\\SendTo")/tolvane (convert to WAV).lnk"
+DESKTOP_LINK="$WINEPREFIX/drive_c/users/$USER/Desktop/tolvane.lnk"
+[ ! -L "${DESKTOP_LINK%/*}" ] || fail "the Desktop folder is still a link"
 
-# install SETUP [FOLDER]: runs the installer silently, to its end, as a
-# user would type it in a Command Prompt: /D= comes last, unquoted, and
-# may hold blanks.
-install() {
-  (cd "$(dirname "$1")" && "$WINE64" cmd /c "${1##*/} /S${2:+ /D=$2}" </dev/null >/dev/null 2>&1) ||
-    fail "the installer of $1 failed"
+# install_status SETUP [FOLDER]: runs the installer silently, to its end,
+# as a user would type it in a Command Prompt (/D= comes last, unquoted,
+# and may hold blanks), and prints its exit status.
+install_status() {
+  (cd "$(dirname "$1")" && "$WINE64" cmd /c "${1##*/} /S${2:+ /D=$2}" </dev/null >/dev/null 2>&1) &&
+    echo 0 || echo $?
 }
+install() { [ "$(install_status "$@")" = 0 ] || fail "the installer of $1 failed"; }
 
 # uninstall FOLDER: runs the uninstaller there silently. It copies itself
 # to %TEMP% and runs from there, so its end is when every process of the
@@ -196,7 +213,28 @@ check_installed() {
   strings -el "$link" | grep -qF "/k \"\"$dir\\tolvane.exe\"\"" ||
     fail "the entry does not run $dir\\tolvane.exe"
   strings -el "$link" | grep -qxF "$MUSIC" || fail "the entry does not start in $MUSIC"
+  # Send To and the desktop: shortcuts to the program, to drop discs on.
+  for link in "$SEND_TO_LINK" "$DESKTOP_LINK"; do
+    strings "$link" 2>/dev/null | grep -qxF "$dir\\tolvane.exe" || fail "$link does not run $dir\\tolvane.exe"
+  done
 }
+
+# hold_running FOLDER: the tolvane.exe installed in FOLDER runs on a
+# console of its own, as a window of things dropped onto it, and waits
+# for Enter until let_go.
+hold_running() {
+  rm -f "$CHECK/enter" "$CHECK/running.log" && mkfifo "$CHECK/enter"
+  script -qfec "'$WINE64' '$(unix_path "$1")/tolvane.exe'" "$CHECK/running.log" \
+    <"$CHECK/enter" >/dev/null 2>&1 &
+  RUNNING=$!
+  exec 3>"$CHECK/enter"
+  for _ in $(seq 120); do
+    grep -q 'Press Enter' "$CHECK/running.log" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  fail "the installed tolvane.exe did not start"
+}
+let_go() { printf '\r' >&3 && exec 3>&- && wait "$RUNNING"; }
 
 check_removed() {
   local dir=$1
@@ -204,6 +242,7 @@ check_removed() {
   [ ! -e "$START_MENU/tolvane.lnk" ] || fail "the Start-menu entry is left after uninstalling"
   ! "$WINE64" reg query "HKCU\\$UNINSTALL_KEY" </dev/null >/dev/null 2>&1 ||
     fail "the uninstall entry is left after uninstalling"
+  [ ! -e "$SEND_TO_LINK" ] && [ ! -e "$DESKTOP_LINK" ] || fail "a shortcut is left after uninstalling"
 }
 
 # With no PATH of the user's: installed, found by its name, replaced by the
@@ -214,6 +253,18 @@ check_installed "$DEFAULT_DIR" "$VERSION"
 [ "$(user_path)" = "REG_EXPAND_SZ:$DEFAULT_DIR" ] || fail "the user's PATH is $(user_path)"
 [ "$(cd / && wine_text cmd /c tolvane --version)" = "tolvane $VERSION" ] ||
   fail "cmd /c tolvane --version does not find tolvane $VERSION"
+# While the program runs, neither the newer installer nor the uninstaller
+# changes anything, and both say so.
+hold_running "$DEFAULT_DIR"
+[ "$(install_status "$NEWER_SETUP")" = 2 ] ||
+  fail "the newer installer did not refuse while tolvane.exe runs"
+status=0
+"$WINE64" "$DEFAULT_DIR\\uninstall.exe" /S "_?=$DEFAULT_DIR" </dev/null >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "the uninstaller did not refuse while tolvane.exe runs ($status)"
+let_go
+check_installed "$DEFAULT_DIR" "$VERSION"
+cmp "$(unix_path "$DEFAULT_DIR")/tolvane.exe" "$ONE/build-release/stage/tolvane.exe" ||
+  fail "tolvane.exe was replaced while it ran"
 install "$NEWER_SETUP"
 check_installed "$DEFAULT_DIR" "$NEWER_VERSION"
 cmp "$(unix_path "$DEFAULT_DIR")/tolvane.exe" "$NEWER/build-release/stage/tolvane.exe" ||
@@ -221,16 +272,27 @@ cmp "$(unix_path "$DEFAULT_DIR")/tolvane.exe" "$NEWER/build-release/stage/tolvan
 [ "$(user_path)" = "REG_EXPAND_SZ:$DEFAULT_DIR" ] || fail "the user's PATH is $(user_path)"
 [ "$(cd / && wine_text cmd /c tolvane --version)" = "tolvane $NEWER_VERSION" ] ||
   fail "cmd /c tolvane --version does not find tolvane $NEWER_VERSION"
+# The older version refuses, wherever it is pointed.
+for dir in "" 'C:\Programs\tolvane older'; do
+  [ "$(install_status "$SETUP" "$dir")" = 3 ] || fail "the older installer did not refuse (${dir:-its folder})"
+done
+check_installed "$DEFAULT_DIR" "$NEWER_VERSION"
+[ ! -e "$(unix_path 'C:\Programs\tolvane older')" ] || fail "the older installer made its folder"
+# The entry this installation added goes in whichever form it is written.
+"$WINE64" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d '%LOCALAPPDATA%\Programs\tolvane' \
+  /f </dev/null >/dev/null 2>&1
 uninstall "$DEFAULT_DIR"
 check_removed "$DEFAULT_DIR"
 [ -z "$(user_path)" ] || fail "the user's PATH is left as $(user_path)"
-echo "Installed $VERSION, $NEWER_VERSION over it, uninstalled: files, Start menu, Apps & Features and PATH"
+echo "Installed $VERSION, $NEWER_VERSION over it (not while $VERSION ran), not $VERSION over $NEWER_VERSION, uninstalled: files, Start menu, Send To, desktop, Apps & Features and PATH"
 
 # A PATH of 3,000 characters, beyond any string of the installer's own,
-# with a variable that must stay unexpanded. The first version goes into a
-# folder of its own, the newer one into the default folder, which takes
-# the first one's place.
-LONG_PATH='%USERPROFILE%\bin'
+# with variables that must stay unexpanded, one of them in an entry that
+# names the default folder. The first version goes into a folder of its
+# own, the newer one into the default folder, which takes the first one's
+# place and finds itself on the PATH already: it adds no second entry,
+# and its uninstaller leaves the user's.
+LONG_PATH='%USERPROFILE%\bin;%LOCALAPPDATA%\Programs\tolvane'
 for ((i = 0; ${#LONG_PATH} < 3000; i++)); do LONG_PATH+=";C:\\Tools\\Folder $i"; done
 OTHER_DIR='C:\Programs\tolvane old'
 "$WINE64" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$LONG_PATH" /f </dev/null \
@@ -241,9 +303,12 @@ check_installed "$OTHER_DIR" "$VERSION"
 install "$NEWER_SETUP" "$DEFAULT_DIR"
 check_installed "$DEFAULT_DIR" "$NEWER_VERSION"
 [ ! -e "$(unix_path "$OTHER_DIR")" ] || fail "the earlier installation in $OTHER_DIR is left"
-[ "$(user_path)" = "REG_EXPAND_SZ:$LONG_PATH;$DEFAULT_DIR" ] ||
-  fail "the long PATH was not kept whole by the newer version"
+[ "$(user_path)" = "REG_EXPAND_SZ:$LONG_PATH" ] ||
+  fail "the long PATH was not kept whole by the newer version: $(user_path)"
+# The same version installs again.
+install "$NEWER_SETUP"
+check_installed "$DEFAULT_DIR" "$NEWER_VERSION"
 uninstall "$DEFAULT_DIR"
 check_removed "$DEFAULT_DIR"
-[ "$(user_path)" = "REG_EXPAND_SZ:$LONG_PATH" ] || fail "uninstalling changed the rest of the PATH"
-echo "A PATH of ${#LONG_PATH} characters stays whole through both installs and the uninstall"
+[ "$(user_path)" = "REG_EXPAND_SZ:$LONG_PATH" ] || fail "uninstalling changed the user's PATH"
+echo "A PATH of ${#LONG_PATH} characters that names the folder through %LOCALAPPDATA% stays whole through three installs and the uninstall, without a second entry"

@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_packages clang-format-14
 cd "$TOP"
 mapfile -t files < <(git ls-files -- 'src/*.cc' 'src/*.h' 'fuzz/*.cc' 'fuzz/*.h' \
-  'bench/*.cc' 'bench/*.h' 'demo/*.cc' 'demo/*.h' 'windows/*.cc' 'windows/*.h')
+  'bench/*.cc' 'bench/*.h' 'demo/*.cc' 'demo/*.h' 'packaging/*.cc' 'packaging/*.h')
 if [ "${1:-}" = "--check" ]; then
   clang-format-14 --dry-run --Werror "${files[@]}"
   echo "Formatted: ${#files[@]} files"

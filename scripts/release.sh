@@ -49,7 +49,7 @@ $WINDOWS_ONLY || rm -f "$DIST/$DEB" "$DIST/$TARBALL" "$DIST/SHA256SUMS"
 # Stripped (-s): the symbols of the static run-time would triple its size.
 build_windows() {
   LDFLAGS=-s cmake -S "$TREE" -B "$RELEASE/windows" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$TREE/windows/mingw-w64-x86_64.cmake" -DTOLVANE_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$TREE/packaging/windows/mingw-w64-x86_64.cmake" -DTOLVANE_TESTS=OFF \
     -DTOLVANE_WERROR="${TOLVANE_WERROR:-OFF}" &&
     cmake --build "$RELEASE/windows" -j "$(nproc)" --target tolvane tolvane_path
 }
@@ -59,7 +59,7 @@ run_step "Building tolvane.exe $VERSION" build_windows
 # version; every packed file with the commit's time.
 stage_files() {
   cp "$RELEASE/windows/tolvane.exe" "$RELEASE/windows/tolvane_path.exe" "$STAGE/" &&
-    sed "s/@VERSION@/$VERSION/g; s/\$/\r/" "$TREE/windows/README.txt" >"$STAGE/README.txt" &&
+    sed "s/@VERSION@/$VERSION/g; s/\$/\r/" "$TREE/packaging/windows/README.txt" >"$STAGE/README.txt" &&
     sed 's/$/\r/' "$TREE/LICENSE" >"$STAGE/LICENSE.txt" &&
     chmod 755 "$STAGE"/*.exe && chmod 644 "$STAGE"/*.txt &&
     touch -d "@$SOURCE_DATE_EPOCH" "$STAGE"/*
@@ -74,7 +74,7 @@ make_zip() {
 run_step "Making $ZIP" make_zip
 
 run_step "Making $SETUP" makensis -V2 -DVERSION="$VERSION" -DSTAGE="$STAGE" \
-  -DOUTFILE="$DIST/$SETUP" "$TREE/windows/tolvane.nsi"
+  -DOUTFILE="$DIST/$SETUP" "$TREE/packaging/windows/tolvane.nsi"
 
 if ! $WINDOWS_ONLY; then
   run_step "Building $DEB" "$TREE/scripts/package.sh"

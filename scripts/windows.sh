@@ -46,7 +46,7 @@ start_wine() {
 run_step "Starting Wine" start_wine
 
 run_step "Building build-windows" build_in "$WINBUILD" \
-  -DCMAKE_TOOLCHAIN_FILE="$TOP/windows/mingw-w64-x86_64.cmake" -DTOLVANE_TESTS=ON
+  -DCMAKE_TOOLCHAIN_FILE="$TOP/packaging/windows/mingw-w64-x86_64.cmake" -DTOLVANE_TESTS=ON
 
 # One self-contained program: it may import only DLLs of Windows itself.
 imports=$(x86_64-w64-mingw32-objdump -p "$WINBUILD/tolvane.exe" | sed -n 's/^\tDLL Name: //p')
@@ -84,13 +84,15 @@ run_step "Mastering the demo disc's images" master_fixtures
 ctest --test-dir "$WINBUILD" --output-on-failure -j "$(nproc)"
 
 # The tests of names once more with the Japanese ANSI code page, 932, a
-# double-byte one. Wine takes the code page from LC_ALL, and needs the
-# locale to exist to name its files in UTF-8 on the Linux side.
+# double-byte one: output names, Joliet names, listed names and the names
+# a CUE sheet writes in a code page. Wine takes the code page from LC_ALL,
+# and needs the locale to exist to name its files in UTF-8 on the Linux
+# side.
 if ! locale -a | grep -qx 'ja_JP.utf8'; then
   run_step "Making the locale ja_JP.UTF-8" localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8
 fi
 LC_ALL=ja_JP.UTF-8 ctest --test-dir "$WINBUILD" --output-on-failure -j "$(nproc)" \
-  -R 'OutputName|Joliet|WindowsNames'
+  -R 'OutputName|Joliet|WindowsNames|CueSheetNamesInACodePage'
 
 # The same WAV bytes as the Linux build, from the folder into a target
 # whose name no ANSI code page holds, and from the image. Wine shows the

@@ -2,10 +2,11 @@
 //
 // Open reads the descriptors of the volume that the image file chose (a
 // later session's on a disc of several, at the address its track has on
-// the disc), then the whole tree, once: every directory of the primary
-// tree (with Rock Ridge where its root's "." record announces it) and of
-// the Joliet tree, each directory's blocks read once and parsed as they
-// come, the listings kept. Only first blocks are read before: the primary
+// the disc; volume_descriptors.h), then the whole tree, once: every
+// directory of the primary tree (through the primary descriptor, else the
+// enhanced one; with Rock Ridge where its root's "." record announces it)
+// and of the Joliet tree, each directory's blocks read once and parsed as
+// they come, the listings kept. Only first blocks are read before: a
 // root's by the search for where an image's volume starts, each root's on
 // a drive to learn whether its tree can be read, and that of a directory
 // Rock Ridge moved where its link is found, for the directory's length.
@@ -41,6 +42,7 @@
 #include "media/salvage.h"
 #include "media/sector_source.h"
 #include "media/tree_pairing.h"
+#include "media/volume_descriptors.h"
 #include "os/path.h"
 
 namespace {
@@ -54,13 +56,15 @@ constexpr int MaxContinuations = 8;
 // the records that parse, never with a length the disc claims.
 constexpr size_t DirectoryChunk = 64 * IsoBlockSize;
 
-// Why a file cannot be opened.
+// Why a file cannot be opened; of a drive, "the disc" for "the image".
 const char BeyondTheImage[] = "The file lies beyond the end of the image";
+const char BeyondTheDisc[] = "The file lies beyond the end of the disc";
 const char BeyondTheVolume[] = "The file lies beyond the end of its volume";
 const char ExtentsOverlap[] = "Its extents overlap";
 // Why a directory cannot be listed, or not whole.
 const char OutsideTheDisc[] = "the directory lies outside the disc";
 const char DirectoryBeyondTheImage[] = "the directory lies beyond the end of the image";
+const char DirectoryBeyondTheDisc[] = "the directory lies beyond the end of the disc";
 const char RecordDamaged[] = "a directory record is damaged";
 
 // A file of the disc: its extents read one after the other, as far as the
@@ -152,7 +156,7 @@ struct TDiscImageMedia::TDisc {
   bool Drive = false;
   // Where the volume's blocks end on the disc, in bytes.
   uint64_t VolumeEnd = 0;
-  std::string Warning;
+  std::vector<std::string> Warnings;
   // How the image's files are read again where a read fails.
   std::shared_ptr<TSalvage> Salvage;
   // How the disc is listed: whether Rock Ridge names are read, whether dot
@@ -176,11 +180,10 @@ struct TDiscImageMedia::TDisc {
   std::string CachedPath;
   uint32_t CachedDir = NoIndex;
 
-  // The bytes the image holds from Offset on, up to Length; all of them on
-  // a drive, whose size says nothing about the disc in it (its reads say
-  // where the disc ends).
+  // The bytes the image holds from Offset on, up to Length: a drive's
+  // disc ends where its device ends, as its size at the opening says.
   uint64_t Held(uint64_t Offset, uint64_t Length) const {
-    return Drive ? Length : std::min(Length, Sectors->HeldFrom(Offset));
+    return std::min(Length, Sectors->HeldFrom(Offset));
   }
 
   // The bytes of one block, as far as the image holds them.
@@ -289,7 +292,7 @@ struct TDiscImageMedia::TDisc {
     const uint64_t Have = Held(Start, Extent.Length);
     if (Have < Extent.Length) {
       Cut = true;
-      Fault = DirectoryBeyondTheImage;
+      Fault = Drive ? DirectoryBeyondTheDisc : DirectoryBeyondTheImage;
     }
     const bool Joliet = Tree->Kind == JolietTree;
     bool Continuing = false;  // the last entry is a file with more extents
@@ -521,52 +524,49 @@ struct TDiscImageMedia::TDisc {
     return FindNode(Dir, std::string_view(Path).substr(Start));
   }
 
-  // Reads the volume descriptors and the whole tree. False, with the
-  // reason, when the volume has no tree that can be read.
+  // Reads the volume through the descriptors of its set that read, and the
+  // whole tree. False, with the reason, when no descriptor of the volume
+  // reads or it has no tree that can be read.
   bool ReadVolume(uint32_t StartBlock, std::string* Error) {
-    std::optional<TVolumeDescriptor> Primary, Supplementary;
-    for (uint32_t I = 0; I < MaxDescriptors; ++I) {
-      uint8_t Bytes[IsoBlockSize];
-      const uint64_t At = (uint64_t(StartBlock) + FirstDescriptorBlock + I) * IsoBlockSize;
-      if (Sectors->Read(At, Bytes, IsoBlockSize) != IsoBlockSize) break;
-      const std::optional<TVolumeDescriptor> Descriptor = ParseVolumeDescriptor(Bytes);
-      if (!Descriptor || Descriptor->Type == TDescriptorType::Terminator) break;
-      if (Descriptor->Type == TDescriptorType::Primary && !Primary) Primary = Descriptor;
-      if (Descriptor->Joliet && !Supplementary) Supplementary = Descriptor;
-    }
-    if (!Primary) {
-      *Error = "No ISO-9660 primary volume descriptor";
+    const TDescriptorSet Set = ReadDescriptorSet(*Sectors, StartBlock);
+    if (!Set.Reads()) {
+      *Error = WhyNoTree(Set);
       return false;
     }
+    const std::optional<TVolumeDescriptor>& Iso = Set.IsoTree();
     const uint64_t VolumeStart = uint64_t(StartBlock) * IsoBlockSize;
-    VolumeEnd = VolumeStart + Primary->VolumeBytes;
+    VolumeEnd = VolumeStart + (Iso ? Iso->VolumeBytes : Set.Joliet->VolumeBytes);
     // A tree is read when the image holds its root's first block; a drive
     // is asked.
     auto Readable = [this](const std::optional<TVolumeDescriptor>& Volume) {
       if (!Volume || Volume->Root.Length == 0) return false;
       const uint64_t At = uint64_t(Volume->Root.Block) * IsoBlockSize;
-      if (!Drive) return Held(At, IsoBlockSize) == IsoBlockSize;
-      // One that fails keeps its reason: the tree is read, and its root
-      // directory says why it cannot be listed.
+      if (Held(At, IsoBlockSize) != IsoBlockSize) return false;
+      // A drive is read; a read that fails keeps its reason: the tree is
+      // read, and its root directory says why it cannot be listed.
       uint8_t First[IsoBlockSize];
-      return Sectors->Read(At, First, IsoBlockSize) == IsoBlockSize ||
+      return !Drive || Sectors->Read(At, First, IsoBlockSize) == IsoBlockSize ||
              !Sectors->LastReadError().empty();
     };
-    const bool Joliet = Readable(Supplementary), Plain = Readable(Primary);
+    const bool Joliet = Readable(Set.Joliet), Plain = Readable(Iso);
     if (!Joliet && !Plain) {
-      *Error = "The root directory lies beyond the end of the image";
+      *Error = std::string("The root directory lies beyond the end of the ") +
+               (Drive ? "disc" : "image");
       return false;
     }
+    if (Set.LostBlock)
+      Warnings.push_back(DescribeLoss(Set) + "; " + DescribeTreesRead(Set, Plain, Joliet));
     TTree P, J;
-    if (Plain) ReadTree(&P, PrimaryTree, Primary->Root);
-    if (Joliet) ReadTree(&J, JolietTree, Supplementary->Root);
+    if (Plain) ReadTree(&P, PrimaryTree, Iso->Root);
+    if (Joliet) ReadTree(&J, JolietTree, Set.Joliet->Root);
     IndexTrees(&P, &J);
     Merge(P, J);
-    if (!Drive && Cut) {
+    if (Cut) {
       const uint64_t Volume = VolumeEnd - VolumeStart, ImageEnd = Sectors->Size();
       const uint64_t Have = std::min(Volume, ImageEnd > VolumeStart ? ImageEnd - VolumeStart : 0);
-      Warning = "the image is cut short: it holds " + std::to_string(Have) + " of the " +
-                std::to_string(Volume) + " bytes of its volume";
+      Warnings.push_back(std::string(Drive ? "the disc" : "the image") +
+                         " is cut short: it holds " + std::to_string(Have) + " of the " +
+                         std::to_string(Volume) + " bytes of its volume");
     }
     return true;
   }
@@ -589,6 +589,7 @@ std::unique_ptr<TDiscImageMedia> TDiscImageMedia::Open(TSourceMedia& Files,
     Disc->Sectors = std::move(Image.Sectors);
     Disc->Drive = Image.Drive;
     Disc->Salvage = std::move(Image.Salvage);
+    if (!Image.Warning.empty()) Disc->Warnings.push_back(std::move(Image.Warning));
     if (!Disc->ReadVolume(Image.VolumeStart, Error)) return nullptr;
     return std::unique_ptr<TDiscImageMedia>(new TDiscImageMedia(std::move(Disc)));
   } catch (...) {
@@ -601,7 +602,7 @@ TSourceKind TDiscImageMedia::Kind() const {
   return Disc->Drive ? TSourceKind::Optical : TSourceKind::Disk;
 }
 
-std::string TDiscImageMedia::Warning() const { return Disc->Warning; }
+std::vector<std::string> TDiscImageMedia::Warnings() const { return Disc->Warnings; }
 
 uint64_t TDiscImageMedia::CorrectedSectors() const { return Disc->Sectors->CorrectedSectors(); }
 
@@ -651,7 +652,7 @@ std::unique_ptr<TSourceFile> TDiscImageMedia::OpenFile(const std::string& Path, 
     }
     switch (Node->Fault) {
       case TFileFault::BeyondImage:
-        *Error = BeyondTheImage;
+        *Error = Disc->Drive ? BeyondTheDisc : BeyondTheImage;
         return nullptr;
       case TFileFault::BeyondVolume:
         *Error = BeyondTheVolume;

@@ -51,15 +51,22 @@ struct TListingRules {
 // where they were, and the folder they were moved into is hidden when it
 // holds nothing else.
 //
-// Damage is said, never passed over: a directory that lies outside its
-// volume, or beyond the end of a cut image, cannot be listed and says so;
-// one with records that do not parse lists the rest and says that a
-// record is damaged; a file whose extents lie past its volume or overlap
-// one another is listed and cannot be opened, with that reason (this
-// reader once passed such a file over as no file at all). An image
-// shorter than its volume is read as far as it goes: a file that the end
-// of the image cuts has the size of the bytes that are there, and one that
-// lies wholly beyond the end cannot be opened.
+// Damage is said, never passed over. A volume descriptor that cannot be
+// read costs only itself: the volume is read through the others (the
+// Joliet one, an enhanced one of ISO 9660:1999), and a warning names it;
+// on a disc of several sessions whose last session has no descriptor that
+// reads, the newest session that reads is read, and a warning says so. A
+// directory that lies outside its volume, or beyond the end of a cut
+// image, cannot be listed and says so; one with records that do not parse
+// lists the rest and says that a record is damaged; a file whose extents
+// lie past its volume or overlap one another is listed and cannot be
+// opened, with that reason (this reader once passed such a file over as
+// no file at all). An image shorter than its volume is read as far as it
+// goes: a file that the end of the image cuts has the size of the bytes
+// that are there, and one that lies wholly beyond the end cannot be
+// opened. A drive ends where its device ends, as its size at the opening
+// says, as an image ends with its file; the texts then say "the disc"
+// where they say "the image".
 class TDiscImageMedia : public TSourceMedia {
  public:
   // Opens the image that the file Source of Files is, or that it names
@@ -81,12 +88,15 @@ class TDiscImageMedia : public TSourceMedia {
   bool LookupFile(const std::string& Path, TDirEntry* Entry) override;
   // A drive is Optical, an image file Disk.
   TSourceKind Kind() const override;
-  // "the image is cut short: ..." when the end of the image cuts a file or
-  // a directory of the volume, which is known once the whole tree is read
-  // (not, as once, whenever the image is shorter than its volume: mastering
-  // tools end a volume with empty blocks that copies may leave out); never
-  // for a drive, whose size says nothing about the disc in it.
-  std::string Warning() const override;
+  // In this order, those there are: the session read in place of the last
+  // one, which cannot be read; the descriptor that cannot be read, and the
+  // trees read without it; "the image is cut short: ..." (on a drive "the
+  // disc is cut short: ...") when the end of the image cuts a file or a
+  // directory of the volume, which is known once the whole tree is read
+  // (not, as once, whenever the image is shorter than its volume:
+  // mastering tools end a volume with empty blocks that copies may leave
+  // out).
+  std::vector<std::string> Warnings() const override;
   // Raw sectors of the disc that their parity corrected since the image
   // was opened, its descriptors and directories included, each once.
   uint64_t CorrectedSectors() const override;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -17,6 +19,7 @@
 
 #include "media/disc_testing.h"
 #include "media/folder_media.h"
+#include "media/image_file.h"
 #include "media/iso9660.h"
 #include "media/memory_media.h"
 #include "sample/synth.h"
@@ -93,14 +96,25 @@ TFolderRun ConvertFolder(const std::string& Tree, const std::string& Target) {
 // Converts Source, an image of the folder's tree, into Target: the same
 // files with the same bytes, and the same console text but for the
 // "...entering " lines, which show the image's path followed by the same
-// names.
+// names, and for the warnings Said of a damaged image, each an "ERROR
+// reading disc: " line after the first "...entering " line.
 void ExpectLikeTheFolder(const TFolderRun& Folder, const std::string& Source,
-                         const std::string& Target, std::unique_ptr<TSourceMedia> Media = nullptr) {
-  const TConversion Image = Convert(Source, Target, std::move(Media));
+                         const std::string& Target, std::unique_ptr<TSourceMedia> Media = nullptr,
+                         const std::vector<std::string>& Said = {}) {
+  TConversion Image = Convert(Source, Target, std::move(Media));
   ASSERT_EQ(ListFiles(Target), Folder.Files) << Image.Text;
   for (const std::string& File : Folder.Files)
     EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Folder.Target + "/" + File)))
         << File;
+  std::string Warnings;
+  for (const std::string& Warning : Said)
+    Warnings += "ERROR reading disc: " + Source + ": " + Warning + "\n";
+  const std::string Entered = "...entering " + Source + "\n";
+  const size_t At = Image.Text.find(Entered);
+  ASSERT_NE(At, std::string::npos) << Image.Text;
+  EXPECT_EQ(Image.Text.substr(At + Entered.size(), Warnings.size()), Warnings) << Image.Text;
+  if (Image.Text.compare(At + Entered.size(), Warnings.size(), Warnings) == 0)
+    Image.Text.erase(At + Entered.size(), Warnings.size());
   std::vector<std::string> Entering, Others;
   SplitEntering(Image.Text, &Entering, &Others);
   EXPECT_EQ(Others, Folder.Others);
@@ -679,7 +693,10 @@ TEST(DiscImageTest, ListingsAreSortedByName) {
 // sessions reads its second session's volume, which takes the first
 // session's files from the first track (-M). The gaps between sessions
 // are not in the BIN: each track's place on the disc comes from its
-// volume.
+// volume, or without a sheet from its sectors' headers. A second session
+// whose primary descriptor is damaged is read through its Joliet one;
+// one with no descriptor that reads leaves the first session read, and
+// the line says so.
 TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
   TScratchDir Fixture;
   const std::string First = Fixture / "first", Both = Fixture / "both";
@@ -714,10 +731,49 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
   const std::string Merged = Session(Fixture / "second", AfterFirst, false, true);
   const std::string MergedByXorriso = Session(Fixture / "second", AfterFirst, true, true);
 
+  // genisoimage and xorriso write a session's primary descriptor at its
+  // block 16 and its Joliet one at 17.
+  for (const std::string* Later : {&Merged, &MergedByXorriso})
+    ASSERT_EQ(std::string({(*Later)[16 * SectorSize], (*Later)[17 * SectorSize]}), "\1\2");
+  // The BIN of two sessions, the second's volume Later, each sector with
+  // its checks; the second session's blocks Damaged (16, its primary
+  // descriptor; 17, its Joliet one) damaged beyond what their parity
+  // mends. It is read alone, or with a sheet of one session a track, or of
+  // one session for both (without REM SESSION).
+  auto TwoSessions = [&](const std::string& Later, const std::vector<size_t>& Damaged) {
+    std::string Bin = WrapAsRaw(FirstIso, TRawFormat::Mode1, false, 0, true) +
+                      WrapAsRaw(Later, TRawFormat::Mode1, false, AfterFirst, true);
+    for (const size_t Block : Damaged)
+      Bin.replace((FirstBlocks + Block) * RawSectorSize + 16, SectorSize, SectorSize, '\x33');
+    return Bin;
+  };
+  auto Alone = [](const TScratchDir& S, const std::string& Bin) {
+    WriteFile(S / "disc.bin", Bin);
+    return S / "disc.bin";
+  };
+  const std::string SessionsSheet =
+      "REM SESSION 01\nFILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+      "    INDEX 01 00:00:00\nREM SESSION 02\n  TRACK 02 MODE1/2352\n    INDEX 01 " +
+      SheetTime(FirstBlocks) + "\n";
+  const std::string TracksSheet =
+      "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 MODE1/2352\n    INDEX 01 " +
+      SheetTime(FirstBlocks) + "\n";
+  auto WithSheet = [&](const TScratchDir& S, const std::string& Bin, const std::string& Text) {
+    WriteFile(S / "disc.bin", Bin);
+    return Sheet(S, Text);
+  };
+  const std::string LostPrimary = "the primary volume descriptor (sector " +
+                                  std::to_string(AfterFirst + 16) +
+                                  ") cannot be read (a damaged sector); the Joliet tree is read";
+  const std::string PassedOver =
+      "session 2 cannot be read (a damaged sector); session 1 is converted";
+
   struct TCase {
     const char* Label;
     std::string Tree;  // the folder it converts like
     std::function<std::string(const TScratchDir&)> Build;
+    std::vector<std::string> Said = {};  // the warnings of a damaged image
   };
   const std::string AudioThenData =
       "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
@@ -761,29 +817,48 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
          WriteFile(S / "session.bin", WrapAsRaw(Second, TRawFormat::Mode2Form1, false, AfterAudio));
          return S / "session.bin";
        }},
-      {"two sessions by genisoimage -M -C", Both,
+      {"audio, then a MODE1/2352 track, the BIN without its sheet (an Enhanced CD)",
+       Fixture / "second",
        [&](const TScratchDir& S) {
-         WriteFile(S / "disc.bin", WrapAsRaw(FirstIso, TRawFormat::Mode1) +
-                                       WrapAsRaw(Merged, TRawFormat::Mode1, false, AfterFirst));
-         return Sheet(S,
-                      "REM SESSION 01\nFILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
-                      "    INDEX 01 00:00:00\nREM SESSION 02\n  TRACK 02 MODE1/2352\n"
-                      "    INDEX 01 " +
-                          SheetTime(FirstBlocks) + "\n");
+         return Alone(S, Audio + WrapAsRaw(Second, TRawFormat::Mode1, false, AfterAudio));
        }},
+      {"two sessions by genisoimage -M -C", Both,
+       [&](const TScratchDir& S) { return WithSheet(S, TwoSessions(Merged, {}), SessionsSheet); }},
       {"two sessions by xorriso -M -C, without REM SESSION", Both,
        [&](const TScratchDir& S) {
-         WriteFile(S / "disc.bin",
-                   WrapAsRaw(FirstIso, TRawFormat::Mode1) +
-                       WrapAsRaw(MergedByXorriso, TRawFormat::Mode1, false, AfterFirst));
-         return Sheet(S,
-                      "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                      "  TRACK 02 MODE1/2352\n    INDEX 01 " +
-                          SheetTime(FirstBlocks) + "\n");
+         return WithSheet(S, TwoSessions(MergedByXorriso, {}), TracksSheet);
        }},
+      {"two sessions, the BIN without its sheet", Both,
+       [&](const TScratchDir& S) { return Alone(S, TwoSessions(Merged, {})); }},
+      {"two sessions, the second's primary descriptor damaged",
+       Both,
+       [&](const TScratchDir& S) { return WithSheet(S, TwoSessions(Merged, {16}), SessionsSheet); },
+       {LostPrimary}},
+      {"two sessions, the second's primary descriptor damaged, the BIN alone",
+       Both,
+       [&](const TScratchDir& S) { return Alone(S, TwoSessions(Merged, {16})); },
+       {LostPrimary}},
+      {"two sessions, the second's descriptors damaged",
+       First,
+       [&](const TScratchDir& S) {
+         return WithSheet(S, TwoSessions(Merged, {16, 17}), SessionsSheet);
+       },
+       {PassedOver}},
+      {"two sessions, the second's descriptors damaged, the BIN alone",
+       First,
+       [&](const TScratchDir& S) {
+         return Alone(S, TwoSessions(Merged, {16, 17}));
+       },
+       {PassedOver}},
+      {"two sessions by xorriso, without REM SESSION, the second's descriptors damaged",
+       First,
+       [&](const TScratchDir& S) {
+         return WithSheet(S, TwoSessions(MergedByXorriso, {16, 17}), TracksSheet);
+       },
+       {"track 2 cannot be read (a damaged sector); track 1 is converted"}},
   };
   std::map<std::string, TFolderRun> Folders;
-  for (const std::string& Tree : {Fixture / "second", Both})
+  for (const std::string& Tree : {First, Fixture / "second", Both})
     Folders[Tree] = ConvertFolder(Tree, Tree + ".wav");
   ASSERT_EQ(Folders[Both].Files,
             (std::vector<std::string>{"FIRST SESSION/EARLY.wav", "SECOND SESSION/LATE.wav",
@@ -791,7 +866,8 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
-    ExpectLikeTheFolder(Folders[Case.Tree], Case.Build(Scratch), Scratch / "wav");
+    ExpectLikeTheFolder(Folders[Case.Tree], Case.Build(Scratch), Scratch / "wav", nullptr,
+                        Case.Said);
   }
 
   // A drive reads the disc by its addresses and says where its last
@@ -1557,42 +1633,64 @@ TEST(DiscImageTest, MultiExtentFiles) {
 }
 
 // The drive itself as the source: read like the image in it, streamed as
-// from an optical drive, and never "cut short", as a drive's size says
-// nothing about the disc in it.
+// from an optical drive. It ends where its device ends, as its size says
+// when it is opened: a cut image on a loop device converts as the cut
+// image file does, the disc said for the image, with the line that says
+// it is cut and one for each sample beyond its end.
 TEST(DiscImageTest, ReadsTheDriveItself) {
-  if (geteuid() != 0) GTEST_SKIP() << "attaching a loop device needs root";
-  if (access("/dev/loop-control", F_OK) != 0) GTEST_SKIP() << "this system has no loop devices";
+  bool MaySkip = true;
+  const std::string Missing = WhyNoLoopDevices(&MaySkip);
+  if (!Missing.empty() && MaySkip) GTEST_SKIP() << Missing;
+  ASSERT_EQ("", Missing) << "CI has loop devices: the drive's runs must run";
   TScratchDir Scratch;
   WriteFixtureDisc(Scratch / "disc");
   const TFolderRun Folder = ConvertFolder(Scratch / "disc", Scratch / "from-folder");
   ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso", {"-J"}));
   const std::string Iso = ReadFile(Scratch / "disc.iso");
-  WriteFile(Scratch / "cut.iso", Iso.substr(0, Iso.size() / 2 / 4096 * 4096));
+  // Cut where the last sample's data begin.
+  const size_t Horn = RecordExtent(Iso, OneRecord(Iso, "SMP_0030.001;1"));
+  WriteFile(Scratch / "cut.iso", Iso.substr(0, Horn * SectorSize));
 
   // A loop device attached read-only to an image: a block device, as a CD
   // drive is.
   const TLoopDevice Drive(Scratch / "disc.iso", /*ReadOnly=*/true);
-  if (Drive.Device.empty()) GTEST_SKIP() << "losetup could not attach a loop device";
+  ASSERT_FALSE(Drive.Device.empty()) << Drive.Error;
   const TLoopDevice CutDrive(Scratch / "cut.iso", /*ReadOnly=*/true);
-  ASSERT_FALSE(CutDrive.Device.empty());
-  for (const std::string& Device : {Drive.Device, CutDrive.Device}) {
-    std::string Error;
-    std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Device, &Error);
-    ASSERT_TRUE(Media) << Error;
-    EXPECT_EQ(Media->Kind(), TSourceKind::Optical);
-    EXPECT_EQ(Media->Warning(), "");
-  }
+  ASSERT_FALSE(CutDrive.Device.empty()) << CutDrive.Error;
+  std::string Error;
+  std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Drive.Device, &Error);
+  ASSERT_TRUE(Media) << Error;
+  EXPECT_EQ(Media->Kind(), TSourceKind::Optical);
+  EXPECT_EQ(Media->Warnings(), std::vector<std::string>{});
   // A loop device is no CD drive: it reports no sessions, and its one
   // volume is read (VolumesAddressedFromTheDiscsStart reads a drive's
   // last session through the memory media).
   TFolderMedia Devices(TSourceKind::Optical, /*AllowDevices=*/true);
-  std::string Error;
   const std::unique_ptr<TSourceFile> Device = Devices.OpenFile(Drive.Device, TShare::Read, &Error);
   ASSERT_TRUE(Device) << Error;
   EXPECT_EQ(Device->LastSessionStart(), std::nullopt);
   // It fails in its logical sectors, and is read past the cache.
   EXPECT_EQ(Device->FailureUnit(), (TFailureUnit{512, true}));
   ExpectLikeTheFolder(Folder, Drive.Device, Scratch / "from-drive");
+
+  const TConversion FromFile = Convert(Scratch / "cut.iso", Scratch / "from-cut-file");
+  const TConversion FromDrive = Convert(CutDrive.Device, Scratch / "from-cut-drive");
+  std::string Expected = FromFile.Text;
+  for (const auto& [Image, Disc] : std::vector<std::pair<std::string, std::string>>{
+           {Scratch / "cut.iso", CutDrive.Device},
+           {"the image is cut short", "the disc is cut short"},
+           {"beyond the end of the image", "beyond the end of the disc"}})
+    for (size_t At = Expected.find(Image); At != std::string::npos;
+         At = Expected.find(Image, At + Disc.size()))
+      Expected.replace(At, Image.size(), Disc);
+  EXPECT_EQ(FromDrive.Text, Expected);
+  EXPECT_NE(FromDrive.Text.find("\nERROR reading disc: " + CutDrive.Device +
+                                ": the disc is cut short: it holds "),
+            std::string::npos)
+      << FromDrive.Text;
+  EXPECT_NE(FromDrive.Text.find(". The file lies beyond the end of the disc\n"), std::string::npos)
+      << FromDrive.Text;
+  EXPECT_EQ(ListFiles(Scratch / "from-cut-drive"), ListFiles(Scratch / "from-cut-file"));
 }
 
 // A scratched disc in the drive: a FUSE file that fails chosen sectors of
@@ -1848,6 +1946,89 @@ TEST(DiscImageTest, ADriveIsAskedForEachBadSectorFewTimes) {
   EXPECT_EQ(ReadsReaching(*Log, {{Damaged * RawSectorSize, (Damaged + 1) * RawSectorSize}}), 1u);
 }
 
+// A volume descriptor that cannot be read costs only itself: the volume
+// is read through the descriptors that read, the line naming the one
+// that does not; where none gives a tree, that line is the reason the
+// disc cannot be read. The trees' names agree, so the image converts as
+// its folder does.
+TEST(DiscImageTest, ADamagedDescriptorCostsOnlyItself) {
+  TScratchDir Fixture;
+  WriteFixtureDisc(Fixture / "disc");
+  const TFolderRun Folder = ConvertFolder(Fixture / "disc", Fixture / "from-folder");
+  ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "disc.iso", {"-J", "-R"}));
+  ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "1999.iso",
+                      {"-iso-level", "4", "-input-charset", "iso8859-1", "-J", "-R"}));
+  const std::string Iso = ReadFile(Fixture / "disc.iso"), Iso1999 = ReadFile(Fixture / "1999.iso");
+  // genisoimage's sets: primary, Joliet, terminator; at level 4 primary,
+  // enhanced, Joliet, terminator.
+  ASSERT_EQ(std::string({Iso[16 * SectorSize], Iso[17 * SectorSize], Iso[18 * SectorSize]}),
+            "\1\2\xFF");
+  ASSERT_EQ(Iso1999[17 * SectorSize + 6], 2);
+  // The raw image of Image, each sector with its checks, the user data of
+  // each of Damaged from its byte From on overwritten: more than the
+  // parity mends.
+  auto Raw = [](const std::string& Image, const std::vector<size_t>& Damaged, size_t From = 0) {
+    std::string Bin = WrapAsRaw(Image, TRawFormat::Mode1, false, 0, true);
+    for (const size_t Block : Damaged)
+      Bin.replace(Block * RawSectorSize + 16 + From, SectorSize - From, SectorSize - From, '\x33');
+    return Bin;
+  };
+  const std::string Damaged = "(a damaged sector)",
+                    Eio = std::string("(") + std::strerror(EIO) + ")";
+  struct TCase {
+    const char* Label;
+    std::string Image;
+    std::optional<size_t> Failing;  // a block that fails to read
+    std::string Said;               // the warning; the reason when nothing reads
+    bool Reads;
+  };
+  const TCase Cases[] = {
+      {"a BIN whose primary descriptor its parity cannot mend",
+       Raw(Iso, {16}, 100),
+       {},
+       "the primary volume descriptor (sector 16) cannot be read " + Damaged +
+           "; the Joliet tree is read",
+       true},
+      {"an image whose sector 16 cannot be read", Iso, 16,
+       "the primary volume descriptor (sector 16) cannot be read " + Eio +
+           "; the Joliet tree is read",
+       true},
+      {"a BIN of ISO 9660:1999 whose primary descriptor is damaged",
+       Raw(Iso1999, {16}),
+       {},
+       "the primary volume descriptor (sector 16) cannot be read " + Damaged +
+           "; the ISO 9660:1999 and Joliet trees are read",
+       true},
+      {"a BIN whose Joliet descriptor is damaged",
+       Raw(Iso, {17}),
+       {},
+       "the volume descriptor (sector 17) cannot be read " + Damaged + "; the primary tree is read",
+       true},
+      {"a BIN whose primary and Joliet descriptors are damaged",
+       Raw(Iso, {16, 17}),
+       {},
+       "the primary volume descriptor (sector 16) cannot be read " + Damaged,
+       false},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TScratchDir Scratch;
+    TMemoryMedia Files;
+    Files.AddFile("/disc.img", Case.Image);
+    if (Case.Failing)
+      Files.FailReads("/disc.img", *Case.Failing * SectorSize, (*Case.Failing + 1) * SectorSize);
+    std::string Error;
+    std::unique_ptr<TSourceMedia> Media = TDiscImageMedia::Open(Files, "/disc.img", &Error);
+    if (!Case.Reads) {
+      EXPECT_FALSE(Media);
+      EXPECT_EQ(Error, Case.Said);
+      continue;
+    }
+    ASSERT_TRUE(Media) << Error;
+    ExpectLikeTheFolder(Folder, "/disc.img", Scratch / "wav", std::move(Media), {Case.Said});
+  }
+}
+
 // A directory block that cannot be read is read from the other tree's
 // copy of the directory, and nothing is lost or said. On a disc of one
 // tree the line says why, and the directory's other blocks are still
@@ -2001,6 +2182,87 @@ TEST(DiscImageTest, UnderWindowsRulesARockRidgeImageShowsItsIsoNames) {
                                       "NO VOLUME/PLAIN.wav"}))
       << Run.Text;
   EXPECT_NE(Run.Text.find("Stereo files : 1 "), std::string::npos) << Run.Text;
+}
+
+// A CUE sheet saved in an 8-bit code page, as Windows ripping programs
+// save them (code page 1252 for "Démo (Track 1).bin", 932 for "デモ (Track
+// 1).bin"), names its BIN in bytes that are no UTF-8. The first of the
+// texts they may stand for that names a file is read: on Linux the bytes,
+// then code page 1252; on Windows the ANSI code page, then 1252. Where none
+// does, the error shows the code page 1252 text. A drop groups the sheet
+// with the same file.
+TEST(DiscImageTest, CueSheetNamesInACodePage) {
+  TScratchDir Fixture;
+#ifdef _WIN32
+  const std::string DemoIso = std::string(TOLVANE_FIXTURES) + "\\demo.iso";
+  if (ProbePath(DemoIso) != TPathKind::File)
+    GTEST_SKIP() << "no image mastered at " << DemoIso << " (scripts/windows.sh makes it)";
+  if (GetACP() != 1252 && GetACP() != 932)
+    GTEST_SKIP() << "the cases are those of code pages 1252 and 932; this system's is " << GetACP();
+  const std::string Bin = WrapAsRaw(ReadFile(DemoIso), TRawFormat::Mode1);
+  const std::vector<std::string> FromImage = {
+      "DEMO VOLUME 1/PADS/PAD C4.wav", "DEMO VOLUME 1/TONES/SINE A4.wav",
+      "DEMO VOLUME 1/TONES/SINE C5.wav", "DEMO VOLUME 2/BELL E5.wav"};
+  const bool In932 = GetACP() == 932;
+#else
+  WriteFile(Fixture / "tree/SMP_1", Sample("LEAD C4", "", 3000, 262));
+  ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
+  const std::string Bin = WrapAsRaw(ReadFile(Fixture / "disc.iso"), TRawFormat::Mode1);
+  const std::vector<std::string> FromImage = {"LEAD C4.wav"};
+#endif
+  // The one name in UTF-8 and in code page 1252 (whose bytes 932 reads as
+  // "D駑o"); the other in UTF-8, in 932, and those bytes read in 1252.
+  const std::string Demo = "D\xc3\xa9mo (Track 1).bin", Demo1252 = "D\xe9mo (Track 1).bin";
+  const std::string Deemo = "\xe3\x83\x87\xe3\x83\xa2 (Track 1).bin",
+                    Deemo932 = "\x83\x66\x83\x82 (Track 1).bin",
+                    Mojibake = "\xc6\x92\x66\xc6\x92\xe2\x80\x9a (Track 1).bin";
+  struct TCase {
+    const char* Label;
+    std::string Named;                 // the bytes of the FILE line's name
+    std::vector<std::string> Present;  // the files beside the sheet
+    // The file read, on Linux, and on Windows in code pages 1252 and 932;
+    // one that is not present is the one the error names.
+    std::string OnLinux, In1252, In932;
+  };
+  const TCase Cases[] = {
+      {"in UTF-8", Demo, {Demo}, Demo, Demo, Demo},
+      {"in code page 1252", Demo1252, {Demo}, Demo, Demo, Demo},
+      {"a Windows path in code page 1252", "C:\\Rips\\" + Demo1252, {Demo}, Demo, Demo, Demo},
+      {"in code page 1252, missing", Demo1252, {}, Demo, Demo, Demo},
+      {"in 932, both readings there", Deemo932, {Deemo, Mojibake}, Mojibake, Mojibake, Deemo},
+      {"in 932, missing", Deemo932, {}, Mojibake, Mojibake, Mojibake},
+  // Linux names files in bytes: one may have the very bytes of the sheet.
+  // A Windows name is Unicode, and no name's text is such bytes.
+#ifndef _WIN32
+      {"in code page 1252, and a file of its bytes", Demo1252, {Demo1252, Demo}, Demo1252, "", ""},
+#endif
+  };
+  std::string Missing;
+  TFolderMedia Files;
+  EXPECT_FALSE(Files.OpenFile(Fixture / "missing", TShare::Read, &Missing));
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+#ifdef _WIN32
+    const std::string& Read = In932 ? Case.In932 : Case.In1252;
+#else
+    const std::string& Read = Case.OnLinux;
+#endif
+    TScratchDir Scratch;
+    for (const std::string& Name : Case.Present)
+      WriteFile(Scratch / Name, Name == Read ? Bin : "no disc");
+    const std::string Sheet = Scratch / "disc.cue";
+    WriteFile(Sheet, "FILE \"" + Case.Named +
+                         "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+    const TConversion Run = Convert(Sheet, Scratch / "wav");
+    if (std::count(Case.Present.begin(), Case.Present.end(), Read))
+      EXPECT_EQ(ListFiles(Scratch / "wav"), FromImage) << Run.Text;
+    else
+      EXPECT_NE(Run.Text.find("ERROR reading disc: " + Sheet + ": " + Scratch / Read + ": " +
+                              Missing + "\n"),
+                std::string::npos)
+          << Run.Text;
+    EXPECT_EQ(ImageDataFiles(Files, Sheet), std::vector<std::string>{Scratch / Read});
+  }
 }
 
 #ifdef _WIN32

@@ -10,7 +10,9 @@
 #include "media/containers/cue_sheet.h"
 #include "media/containers/raw_image.h"
 #include "media/iso9660.h"
+#include "media/volume_descriptors.h"
 #include "os/path.h"
+#include "os/text.h"
 
 namespace {
 
@@ -139,16 +141,32 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
   return Opened;
 }
 
-// Whether a volume descriptor begins in the user data of Track's sector
-// 16, as its file holds them (unchecked: the check is the volume's).
-bool HoldsVolume(const TLayoutTrack& Track,
-                 const std::vector<std::shared_ptr<TSourceFile>>& Files) {
-  const std::optional<TSectorPlace> Place = FindSector(Track, FirstDescriptorBlock);
-  if (!Place || Place->File >= Files.size() || !Files[Place->File]) return false;
-  uint8_t Block[IsoBlockSize];
-  return Files[Place->File]->ReadAt(Place->Byte + Track.Format.DataOffset, Block, sizeof Block) ==
-             sizeof Block &&
-         HasStandardId(Block);
+// What the first blocks of Track's descriptor set show, in the user data
+// its file holds (unchecked: the check is the volume's).
+enum class TDescriptorSight {
+  Seen,        // a volume descriptor begins in one of them
+  Unreadable,  // none is seen, and a read of one failed
+  None,
+};
+
+TDescriptorSight SeeDescriptors(const TLayoutTrack& Track,
+                                const std::vector<std::shared_ptr<TSourceFile>>& Files) {
+  bool Failed = false;
+  for (uint32_t Block = FirstDescriptorBlock; Block < FirstDescriptorBlock + ProbedDescriptors;
+       ++Block) {
+    const std::optional<TSectorPlace> Place = FindSector(Track, Block);
+    if (!Place || Place->File >= Files.size() || !Files[Place->File]) break;
+    TSourceFile& File = *Files[Place->File];
+    uint8_t Bytes[IsoBlockSize];
+    if (File.ReadAt(Place->Byte + Track.Format.DataOffset, Bytes, sizeof Bytes) == sizeof Bytes) {
+      if (HasStandardId(Bytes)) return TDescriptorSight::Seen;
+    } else if (File.LastReadError().empty()) {
+      break;  // the file ends
+    } else {
+      Failed = true;
+    }
+  }
+  return Failed ? TDescriptorSight::Unreadable : TDescriptorSight::None;
 }
 
 // Track with its sectors in Format: each extent from the same sector of
@@ -162,48 +180,69 @@ TLayoutTrack InFormat(const TLayoutTrack& Track, const TTrackFormat& Format) {
 }
 
 // A data track as found: its probe, where it lies on the disc (null
-// sectors when it cannot be placed), and why no volume of it reads,
-// should it come first in the choice.
+// sectors when it cannot be placed), why no volume of it reads, should it
+// come first in the choice, and why its descriptors do not read.
 struct TProbedTrack {
   TTrackProbe Probe;
   TTrackSectors Placed;
   std::string Reason;
+  std::string Unreadable;
 };
 
 // Probes Track, in the layout's session S as its track T: the first of
 // its formats to try in which a volume descriptor begins is its format;
-// without one, the first. It lies where the layout says; else where its
+// without one, the first, which holds a volume that cannot be read where
+// its descriptors cannot. It lies where the layout says; else where its
 // volume says (FindVolumeBase; at the start of the disc when the volume
 // does not say); a track without a volume where the headers of its raw
-// sectors say, and without those it is not placed.
-TProbedTrack ProbeTrack(const TLayoutTrack& Track, size_t S, size_t T, const TOpenedFiles& Opened,
+// sectors say, and without those it is not placed. A placed volume's
+// descriptors are read, checked, to learn whether it can be read.
+TProbedTrack ProbeTrack(const TDiscLayout& Layout, size_t S, size_t T, const TOpenedFiles& Opened,
                         bool Drive) {
+  const TLayoutTrack& Track = Layout.Sessions[S].Tracks[T];
   TProbedTrack Probed;
-  Probed.Probe = {S, T, false};
+  Probed.Probe = {S, T, false, false};
   Probed.Reason = NoVolume;
   const auto WithFile = std::find_if(Track.Extents.begin(), Track.Extents.end(),
                                      [](const TTrackExtent& E) { return E.File != NoFile; });
   if (WithFile == Track.Extents.end() || WithFile->File >= Opened.Files.size()) return Probed;
   const size_t File = WithFile->File;
   const std::shared_ptr<TSourceFile>& Opens = Opened.Files[File];
-  Probed.Reason = Opened.Paths[File] + ": " + (Opens ? NoVolume : Opened.Errors[File]);
+  // A reason of a file the container names says which file it is.
+  const std::string Named = Layout.Files[File].Itself ? "" : Opened.Paths[File] + ": ";
+  Probed.Reason = Named + (Opens ? NoVolume : Opened.Errors[File]);
   if (!Opens) return Probed;
   const std::vector<TLayoutTrack> Formats = FormatsToTry(Track, *Opens);
-  const auto Found = std::find_if(Formats.begin(), Formats.end(), [&](const TLayoutTrack& Each) {
-    return HoldsVolume(Each, Opened.Files);
-  });
-  Probed.Probe.Volume = Found != Formats.end();
-  const TLayoutTrack& Placed = Probed.Probe.Volume ? *Found : Formats.front();
-  std::optional<uint32_t> Base = Placed.Address;
+  const TLayoutTrack* Placed = &Formats.front();
+  for (const TLayoutTrack& Each : Formats) {
+    const TDescriptorSight Sight = SeeDescriptors(Each, Opened.Files);
+    // Where the first format's descriptors cannot be read, they may be a
+    // volume's.
+    if (&Each == Placed && Sight == TDescriptorSight::Unreadable) Probed.Probe.Volume = true;
+    if (Sight == TDescriptorSight::Seen) {
+      Probed.Probe.Volume = true;
+      Placed = &Each;
+      break;
+    }
+  }
+  std::optional<uint32_t> Base = Placed->Address;
   if (!Base) {
-    const std::unique_ptr<TSectorSource> AtStart = MakeTrackSectors(Placed, Opened.Files, 0);
+    const std::unique_ptr<TSectorSource> AtStart = MakeTrackSectors(*Placed, Opened.Files, 0);
     Base = Probed.Probe.Volume ? FindVolumeBase(*AtStart).value_or(0) : AtStart->HeaderAddress(0);
   }
   if (!Base) return Probed;
-  std::shared_ptr<TSectorSource> Sectors = MakeTrackSectors(Placed, Opened.Files, *Base, Drive);
+  std::shared_ptr<TSectorSource> Sectors = MakeTrackSectors(*Placed, Opened.Files, *Base, Drive);
+  if (Probed.Probe.Volume) {
+    const TDescriptorSet Set = ReadDescriptorSet(*Sectors, *Base);
+    Probed.Probe.Reads = Set.Reads();
+    if (!Set.Reads()) {
+      Probed.Reason = Named + WhyNoTree(Set);
+      Probed.Unreadable = Set.LostBlock ? Set.LostReason : WhyNoTree(Set);
+    }
+  }
   // The track ends with its length, or with its file.
   uint64_t End = (Sectors->Size() + IsoBlockSize - 1) / IsoBlockSize;
-  if (const uint64_t Length = Placed.Length(); Length != ToFileEnd)
+  if (const uint64_t Length = Placed->Length(); Length != ToFileEnd)
     End = std::min(End, *Base + Length);
   Probed.Placed = {std::move(Sectors), *Base, End};
   return Probed;
@@ -213,6 +252,24 @@ TProbedTrack ProbeTrack(const TLayoutTrack& Track, size_t S, size_t T, const TOp
 // place in the layout.
 std::tuple<unsigned, size_t, size_t> Rank(const TDiscLayout& Layout, const TTrackProbe& Probe) {
   return {Layout.Sessions[Probe.Session].Number, Probe.Session, Probe.Track};
+}
+
+// That the newest volume, of the track Passed, cannot be read and the one
+// of the track Chosen is converted: "session 2 cannot be read (REASON);
+// session 1 is converted", or of tracks where both lie in one session of
+// the layout (a sheet without REM SESSION lines). A drive says only where
+// its last session starts: its sessions are the last one and the first.
+std::string SayPassedOver(const TDiscLayout& Layout, const TProbedTrack& Passed,
+                          const TTrackProbe& Chosen, bool Drive) {
+  const TLayoutSession &Newer = Layout.Sessions[Passed.Probe.Session],
+                       &Older = Layout.Sessions[Chosen.Session];
+  std::string Read = " cannot be read (" + Passed.Unreadable + "); ";
+  if (Drive) return "the last session" + Read + "the first session is converted";
+  if (Newer.Number != Older.Number)
+    return "session " + std::to_string(Newer.Number) + Read + "session " +
+           std::to_string(Older.Number) + " is converted";
+  return "track " + std::to_string(Newer.Tracks[Passed.Probe.Track].Number) + Read + "track " +
+         std::to_string(Older.Tracks[Chosen.Track].Number) + " is converted";
 }
 
 // The disc's sectors: the chosen track's, and beside them the other
@@ -244,8 +301,11 @@ TImageFile JoinChosen(const std::vector<TProbedTrack>& Probed, size_t Chosen, bo
 }
 
 // Whether the block at Bytes begins with the "." record of the directory
-// at Block: a directory's first record names the directory itself.
+// at Block: a directory's first record names the directory itself. A
+// volume descriptor, whose root record names the root too (an enhanced
+// descriptor's names the primary root), is no directory.
 bool NamesItself(const uint8_t* Bytes, uint32_t Block) {
+  if (HasStandardId(Bytes)) return false;
   bool First = true, Itself = false;
   ForEachRecord(Bytes, IsoBlockSize, [&](const TDirectoryRecord& Record) {
     if (First)
@@ -261,17 +321,13 @@ bool BlockNamesItself(TSectorSource& Sectors, uint64_t At, uint32_t Block) {
          NamesItself(Bytes, Block);
 }
 
-// The first block of the root directory that the primary descriptor of
-// the volume in Sectors gives, its descriptors from block 16 on.
-std::optional<uint32_t> PrimaryRoot(TSectorSource& Sectors) {
-  for (uint32_t Block = FirstDescriptorBlock; Block < FirstDescriptorBlock + MaxDescriptors;
-       ++Block) {
-    uint8_t Bytes[IsoBlockSize];
-    if (Sectors.Read(uint64_t(Block) * IsoBlockSize, Bytes, IsoBlockSize) != IsoBlockSize) break;
-    const std::optional<TVolumeDescriptor> Descriptor = ParseVolumeDescriptor(Bytes);
-    if (!Descriptor || Descriptor->Type == TDescriptorType::Terminator) break;
-    if (Descriptor->Type == TDescriptorType::Primary) return Descriptor->Root.Block;
-  }
+// The first block of a root directory of the volume in Sectors, its
+// descriptors from block 16 on: the tree of ISO names', else the Joliet
+// tree's, whose "." record names its own block as well.
+std::optional<uint32_t> FirstRoot(TSectorSource& Sectors) {
+  const TDescriptorSet Set = ReadDescriptorSet(Sectors, 0);
+  if (const std::optional<TVolumeDescriptor>& Iso = Set.IsoTree()) return Iso->Root.Block;
+  if (Set.Joliet) return Set.Joliet->Root.Block;
   return std::nullopt;
 }
 
@@ -280,15 +336,20 @@ std::optional<uint32_t> PrimaryRoot(TSectorSource& Sectors) {
 std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
                           const std::string& Named) {
   const std::string Beside(FolderPart(ContainerPath));
-  const bool Absolute = !Named.empty() && IsPathSeparator(Named[0]);
-  const std::string AsWritten = Absolute ? Named : Beside + Named;
-  std::string Found = FindIgnoringCase(Files, AsWritten);
-  if (!Found.empty()) return Found;
-  // The last component, whichever separator the container's system used.
-  const size_t Last = Named.find_last_of("\\/");
-  if (Last != std::string::npos && Last + 1 < Named.size()) {
-    Found = FindIgnoringCase(Files, Beside + Named.substr(Last + 1));
+  std::string AsWritten;
+  // Each text the name may stand for, split into its components after it
+  // is read: a byte of a separator may be half a character.
+  for (const std::string& Text : WrittenNameTexts(Named)) {
+    const bool Absolute = !Text.empty() && IsPathSeparator(Text[0]);
+    AsWritten = Absolute ? Text : Beside + Text;
+    std::string Found = FindIgnoringCase(Files, AsWritten);
     if (!Found.empty()) return Found;
+    // The last component, whichever separator the container's system used.
+    const size_t Last = Text.find_last_of("\\/");
+    if (Last != std::string::npos && Last + 1 < Text.size()) {
+      Found = FindIgnoringCase(Files, Beside + Text.substr(Last + 1));
+      if (!Found.empty()) return Found;
+    }
   }
   return AsWritten;
 }
@@ -321,17 +382,24 @@ std::vector<TLayoutTrack> FormatsToTry(const TLayoutTrack& Track, TSourceFile& F
   return Tried;
 }
 
-std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
-                                   const std::vector<TTrackProbe>& Probes) {
-  std::optional<size_t> Chosen;
-  for (size_t I = 0; I < Probes.size(); ++I)
-    if (Probes[I].Volume && (!Chosen || Rank(Layout, Probes[I]) > Rank(Layout, Probes[*Chosen])))
-      Chosen = I;
-  return Chosen;
+TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackProbe>& Probes) {
+  // The newest probe of those that Counts takes.
+  auto Newest = [&](auto Counts) {
+    std::optional<size_t> Found;
+    for (size_t I = 0; I < Probes.size(); ++I)
+      if (Counts(Probes[I]) && (!Found || Rank(Layout, Probes[I]) > Rank(Layout, Probes[*Found])))
+        Found = I;
+    return Found;
+  };
+  TVolumeChoice Choice;
+  const std::optional<size_t> Last = Newest([](const TTrackProbe& P) { return P.Volume; });
+  Choice.Chosen = Newest([](const TTrackProbe& P) { return P.Volume && P.Reads; });
+  if (Choice.Chosen && Choice.Chosen != Last) Choice.PassedOver = Last;
+  return Choice;
 }
 
 std::optional<uint32_t> FindVolumeBase(TSectorSource& Track) {
-  const std::optional<uint32_t> Root = PrimaryRoot(Track);
+  const std::optional<uint32_t> Root = FirstRoot(Track);
   if (!Root) return std::nullopt;
   // A volume addressed from its track's start, as most are.
   if (BlockNamesItself(Track, *Root, *Root)) return 0;
@@ -364,17 +432,16 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   const std::shared_ptr<TSalvage> Salvage = std::make_shared<TSalvage>();
   std::shared_ptr<TSourceFile> File = OpenSalvaged(Files, Path, Error, Salvage);
   if (!File) return Image;
-  // A file that cannot be read where a volume begins cannot be read.
-  uint8_t Block[IsoBlockSize];
-  const size_t Got =
-      File->ReadAt(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block);
-  if (Got < sizeof Block && !File->LastReadError().empty()) {
-    *Error = File->LastReadError();
-    return Image;
-  }
   TDiscLayout Layout;
   if (!ReadContainer(*File, Path, Drive, &Layout, Error)) {
-    if (Error->empty()) *Error = NotAnImage;
+    // A file of no kind known that cannot be read where a volume begins
+    // says why.
+    uint8_t Block[IsoBlockSize];
+    const size_t Got =
+        File->ReadAt(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block);
+    if (Error->empty())
+      *Error =
+          Got < sizeof Block && !File->LastReadError().empty() ? File->LastReadError() : NotAnImage;
     return Image;
   }
 
@@ -384,19 +451,40 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   for (size_t S = 0; S < Layout.Sessions.size(); ++S)
     for (size_t T = 0; T < Layout.Sessions[S].Tracks.size(); ++T)
       if (IsDataTrack(Layout.Sessions[S].Tracks[T].Format)) {
-        Probed.push_back(ProbeTrack(Layout.Sessions[S].Tracks[T], S, T, Opened, Drive));
+        Probed.push_back(ProbeTrack(Layout, S, T, Opened, Drive));
         Probes.push_back(Probed.back().Probe);
       }
-  if (const std::optional<size_t> Chosen = ChooseVolume(Layout, Probes)) {
-    Image = JoinChosen(Probed, *Chosen, Drive);
+  const TVolumeChoice Choice = ChooseVolume(Layout, Probes);
+  if (Choice.Chosen) {
+    Image = JoinChosen(Probed, *Choice.Chosen, Drive);
     Image.Salvage = Salvage;
+    if (Choice.PassedOver)
+      Image.Warning =
+          SayPassedOver(Layout, Probed[*Choice.PassedOver], Probed[*Choice.Chosen].Probe, Drive);
     return Image;
   }
   // The reason no volume reads: that of the track that comes first in the
-  // choice.
-  const auto First = std::max_element(
-      Probed.begin(), Probed.end(),
-      [&](const auto& A, const auto& B) { return Rank(Layout, A.Probe) < Rank(Layout, B.Probe); });
+  // choice, one with a volume before one without.
+  const auto First =
+      std::max_element(Probed.begin(), Probed.end(), [&](const auto& A, const auto& B) {
+        return std::make_tuple(A.Probe.Volume, Rank(Layout, A.Probe)) <
+               std::make_tuple(B.Probe.Volume, Rank(Layout, B.Probe));
+      });
   *Error = First != Probed.end() ? First->Reason : NotAnImage;
   return Image;
+}
+
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path) {
+  std::string Error;
+  const std::unique_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, &Error);
+  TDiscLayout Layout;
+  std::vector<std::string> Named;
+  if (!File || !ReadContainer(*File, Path, false, &Layout, &Error)) return Named;
+  for (const TLayoutFile& Data : Layout.Files) {
+    if (Data.Itself) continue;
+    std::string Found = FindNamedFile(Files, Path, Data.Name);
+    if (std::find(Named.begin(), Named.end(), Found) == Named.end())
+      Named.push_back(std::move(Found));
+  }
+  return Named;
 }

@@ -5,8 +5,9 @@
 // image, a raw BIN given alone, a CUE sheet, which names its BINs); each
 // makes a disc layout of the file. The files the layout names are opened
 // here, through the media given; then each data track is probed for a
-// volume, the volume to read is chosen, and the tracks are placed at
-// their disc addresses and joined into the disc's sectors.
+// volume and whether a descriptor of it reads, the volume to read is
+// chosen (the newest that reads), and the tracks are placed at their disc
+// addresses and joined into the disc's sectors.
 //
 // A volume's addresses count from the start of the disc, not of its
 // track: a data track after audio tracks (an Enhanced CD) or in a later
@@ -33,12 +34,16 @@ struct TImageFile {
   // track, or of every data track of a layout that can be placed.
   std::shared_ptr<TSectorSource> Sectors;
   // A block device: a CD drive, read in whole sectors. Its size is the
-  // device's, which says nothing about the volume on it.
+  // device's when it was opened, where the disc ends.
   bool Drive = false;
   // The block the volume to read starts at: its descriptors follow 16
   // blocks later, and its volume space size counts from here. A later
   // session's, on a disc of several.
   uint32_t VolumeStart = 0;
+  // Why the volume read is not the disc's newest, when its newest cannot
+  // be read: "session 2 cannot be read (REASON); session 1 is converted";
+  // empty when it is the newest.
+  std::string Warning;
   // The salvage that every read of the image's files goes through.
   std::shared_ptr<TSalvage> Salvage;
 };
@@ -46,14 +51,15 @@ struct TImageFile {
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
 // the block device there. The BIN a sheet names is opened from Files too,
 // and a drive's last session is what its opened file reports. The volume
-// read is the one ChooseVolume chooses. Every file opened is read through
-// one salvage (media/salvage.h), in the disc's sectors of 2048 bytes: on a
-// drive past the system's cache, from the first read, where the device's
-// logical block divides them. On failure the sectors are null
-// and *Error holds the reason: the system's when the file cannot be
-// opened or read, the container's when the file is of its kind but cannot
-// be read, or the path of the BIN a sheet names and why it cannot be
-// read.
+// read is the one ChooseVolume chooses; Warning names the newer one it
+// passed over. Every file opened is read through one salvage
+// (media/salvage.h), in the disc's sectors of 2048 bytes: on a drive past
+// the system's cache, from the first read, where the device's logical
+// block divides them. On failure the sectors are null and *Error holds the
+// reason: the system's when the file cannot be opened or read, the
+// container's when the file is of its kind but cannot be read, the path of
+// the BIN a sheet names and why it cannot be read, or the descriptor of
+// the newest volume that cannot be read.
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 
@@ -62,7 +68,10 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
 // is there, the same name in another case in its folder, then the name's
 // last component (after the last "\" or "/", as in a sheet written on
 // Windows: C:\rips\disc.bin) beside the container, exactly or in another
-// case. When none exists, the path as written, for the error.
+// case. A name that is not UTF-8 is looked for so in each text it may
+// stand for on this system (WrittenNameTexts: the system's reading, then
+// code page 1252's), and the first text that finds a file is taken. When
+// none does, the path as written in the last text, for the error.
 std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
                           const std::string& Named);
 
@@ -80,15 +89,34 @@ std::vector<TLayoutTrack> FormatsToTry(const TLayoutTrack& Track, TSourceFile& F
 struct TTrackProbe {
   // The track's place in the layout.
   size_t Session = 0, Track = 0;
-  // A volume descriptor begins in its sector 16.
+  // A volume descriptor begins in one of the first blocks of its set, from
+  // sector 16 on (as the file holds them, unchecked), or the file cannot
+  // be read there to say.
   bool Volume = false;
+  // A descriptor of that volume reads, checked, that gives a tree to read
+  // (the primary, an enhanced or the Joliet one).
+  bool Reads = false;
+};
+
+// Which volume to read: the probe chosen, and the newest one passed over
+// because none of its descriptors reads.
+struct TVolumeChoice {
+  std::optional<size_t> Chosen;
+  std::optional<size_t> PassedOver;
 };
 
 // The probe whose volume to read: of the data tracks with a volume, the
-// highest session's, and of those the last in the layout's order; none
-// when no track holds a volume.
-std::optional<size_t> ChooseVolume(const TDiscLayout& Layout,
-                                   const std::vector<TTrackProbe>& Probes);
+// highest session's, and of those the last in the layout's order. Where
+// that volume cannot be read, the newest whose volume reads is chosen,
+// and that one passed over. None chosen when no track holds a volume that
+// reads.
+TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackProbe>& Probes);
+
+// The files that the image file at Path of Files names, each once, found
+// as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
+// of data and audio tracks alike. None for an image that is its own data
+// (an ISO image, a raw BIN) or a file that is no image.
+std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The disc address of the first block of Track (its sectors read with Base
 // 0), which holds a volume from its block 0 on: the offset at which the

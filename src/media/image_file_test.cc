@@ -147,10 +147,21 @@ TEST(ImageFileTest, FindsWhereTheVolumeStarts) {
   };
   const std::string FromStart = VolumeWithRoot(20, 20, 20);
   const std::string AfterAudio = VolumeWithRoot(11720, 20, 11720);
+  // An enhanced descriptor at block 17, whose root record names the
+  // primary root too, before the terminator.
+  std::string Enhanced = AfterAudio;
+  Enhanced.replace(17 * 2048, 2048, Enhanced.substr(16 * 2048, 2048));
+  Enhanced[17 * 2048] = 2;
+  Enhanced[17 * 2048 + 6] = 2;
+  Enhanced.replace(18 * 2048, 7,
+                   std::string("\xFF"
+                               "CD001\x01",
+                               7));
   // clang-format off
   const TCase Cases[] = {
       {"addressed from the track's start", FromStart, CookedMode1, 0},
       {"addressed from the disc's start", AfterAudio, CookedMode1, 11700},
+      {"an enhanced descriptor naming the root", Enhanced, CookedMode1, 11700},
       {"raw, its headers saying so", WrapAsRaw(AfterAudio, TRawFormat::Mode1, false, 11700),
        RawMode1, 11700},
       {"raw without headers", WrapAsRaw(AfterAudio, TRawFormat::Mode2Headerless), HeaderlessMode2,
@@ -215,38 +226,108 @@ TEST(ImageFileTest, ChoosesTheTrackToRead) {
   }
 }
 
+// The newest volume is read through any descriptor of it that reads;
+// where none does, the newest that reads, and the warning says so: of a
+// sheet's sessions, and of a drive, which says only where its last
+// session starts.
+TEST(ImageFileTest, AnUnreadableSessionIsPassedOver) {
+  const std::string First = VolumeWithRoot(20, 20, 20);
+  std::string Second = VolumeWithRoot(1020, 20, 1020);
+  // Its primary descriptor at block 16 again as a Joliet one at 17.
+  std::string Joliet = Second;
+  Joliet.replace(17 * 2048, 2048, Joliet.substr(16 * 2048, 2048));
+  Joliet[17 * 2048] = 2;
+  Joliet.replace(17 * 2048 + 88, 3, "%/E");
+  Joliet.replace(18 * 2048, 7,
+                 std::string("\xFF"
+                             "CD001\x01",
+                             7));
+  const std::string Sheet =
+      "REM SESSION 01\nFILE \"a.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+      "REM SESSION 02\nFILE \"b.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n";
+  const std::string Eio = std::strerror(EIO);
+  struct TCase {
+    const char* Label;
+    bool Drive;
+    const std::string* Later;  // the second session's volume
+    uint32_t Failing, Read;    // its blocks that cannot be read, up to the one that reads again
+    uint32_t VolumeStart;
+    std::string Warning;
+  };
+  const TCase Cases[] = {
+      {"a sheet's last session, its descriptors unreadable", false, &Joliet, 16, 30, 0,
+       "session 2 cannot be read (" + Eio + "); session 1 is converted"},
+      {"a sheet's last session, read through its Joliet descriptor", false, &Joliet, 16, 17, 1000,
+       ""},
+      {"a drive's last session, its descriptors unreadable", true, &Second, 16, 30, 0,
+       "the last session cannot be read (" + Eio + "); the first session is converted"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TMemoryMedia Files;
+    std::string Source = "/rips/disc.cue";
+    uint64_t Later = 0;  // where the second session lies in its file
+    if (Case.Drive) {
+      Source = "/dev/sr1";
+      Files.AddFile(Source, First + std::string((1000 - 30) * 2048, '\0') + *Case.Later);
+      Files.SetLastSession(Source, 1000);
+      Later = 1000 * 2048;
+    } else {
+      Files.AddFile(Source, Sheet);
+      Files.AddFile("/rips/a.iso", First);
+      Files.AddFile("/rips/b.iso", *Case.Later);
+    }
+    Files.FailReads(Case.Drive ? Source : "/rips/b.iso", Later + Case.Failing * 2048,
+                    Later + Case.Read * 2048);
+    std::string Error;
+    const TImageFile Image = OpenImageFile(Files, Source, Case.Drive, &Error);
+    ASSERT_TRUE(Image.Sectors) << Error;
+    EXPECT_EQ(Image.VolumeStart, Case.VolumeStart);
+    EXPECT_EQ(Image.Warning, Case.Warning);
+  }
+}
+
 // The choice among the probed data tracks: the highest session's volume,
-// and of one session the last track's, in the layout's order.
+// and of one session the last track's, in the layout's order; where that
+// one's descriptors do not read, the newest that reads.
 TEST(ImageFileTest, ChoiceOfTheVolume) {
-  // Sessions numbered as given, each with its tracks: whether a probe
-  // found a volume in each.
-  using TSessions = std::vector<std::pair<unsigned, std::vector<bool>>>;
+  // Sessions numbered as given, each with its tracks, a letter each: what
+  // the probe found, a volume that reads (V), one that does not (x), no
+  // volume (-).
+  using TSessions = std::vector<std::pair<unsigned, std::string>>;
   struct TCase {
     const char* Label;
     TSessions Sessions;
-    std::optional<size_t> Chosen;  // the probe, in the layout's order
+    std::optional<size_t> Chosen, PassedOver;  // probes, in the layout's order
   };
   const TCase Cases[] = {
-      {"one track", {{1, {true}}}, 0},
-      {"the last of a session", {{1, {true, true, false}}}, 1},
-      {"the highest session", {{1, {true}}, {2, {true}}, {3, {false}}}, 1},
-      {"sessions out of order", {{2, {true}}, {1, {true, true}}}, 0},
-      {"no volume", {{1, {false, false}}}, std::nullopt},
-      {"no data track", {}, std::nullopt},
+      {"one track", {{1, "V"}}, 0, {}},
+      {"the last of a session", {{1, "VV-"}}, 1, {}},
+      {"the highest session", {{1, "V"}, {2, "V"}, {3, "-"}}, 1, {}},
+      {"sessions out of order", {{2, "V"}, {1, "VV"}}, 0, {}},
+      {"the last session unreadable", {{1, "V"}, {2, "x"}}, 0, 1},
+      {"the newest that reads", {{1, "V"}, {2, "V"}, {3, "x"}, {4, "-"}}, 1, 2},
+      {"the last track of a session unreadable", {{1, "Vx"}}, 0, 1},
+      {"an older session unreadable", {{1, "x"}, {2, "V"}}, 1, {}},
+      {"none that reads", {{1, "x"}, {2, "x"}}, {}, {}},
+      {"no volume", {{1, "--"}}, {}, {}},
+      {"no data track", {}, {}, {}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TDiscLayout Layout;
     std::vector<TTrackProbe> Probes;
-    for (const auto& [Number, Volumes] : Case.Sessions) {
+    for (const auto& [Number, Found] : Case.Sessions) {
       Layout.Sessions.push_back({Number, {}});
-      for (const bool Volume : Volumes) {
+      for (const char Each : Found) {
         Layout.Sessions.back().Tracks.push_back(TrackInFile(0, RawMode1, 0));
-        Probes.push_back(
-            {Layout.Sessions.size() - 1, Layout.Sessions.back().Tracks.size() - 1, Volume});
+        Probes.push_back({Layout.Sessions.size() - 1, Layout.Sessions.back().Tracks.size() - 1,
+                          Each != '-', Each == 'V'});
       }
     }
-    EXPECT_EQ(ChooseVolume(Layout, Probes), Case.Chosen);
+    const TVolumeChoice Choice = ChooseVolume(Layout, Probes);
+    EXPECT_EQ(Choice.Chosen, Case.Chosen);
+    EXPECT_EQ(Choice.PassedOver, Case.PassedOver);
   }
 }
 
@@ -364,7 +445,8 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
        NoImage},
       {"an image without a standard identifier", NoStandardId, NoImage},
       {"a BIN cut before its sector 16",
-       WrapAsRaw(Iso, TRawFormat::Mode1).substr(0, 16 * 2352 + 100), NoImage},
+       WrapAsRaw(Iso, TRawFormat::Mode1).substr(0, 16 * 2352 + 100),
+       "No ISO-9660 volume in its data track"},
       {"a sheet of audio only", "FILE random.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
        "the CUE sheet has no data track"},
       {"a sheet of CD-i", "FILE random.bin BINARY\nTRACK 01 CDI/2352\nINDEX 01 00:00:00\n",
@@ -388,6 +470,46 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
   std::string Error;
   EXPECT_FALSE(OpenImageFile(Files, "/rips/none.iso", false, &Error).Sectors);
   EXPECT_EQ(Error, std::strerror(ENOENT));
+}
+
+// The files an image names, as the disc reader finds them: a sheet's
+// files, each once; no file for an image that is one file, or for what is
+// no image.
+TEST(ImageFileTest, DataFilesThatAnImageNames) {
+  TMemoryMedia Files;
+  const std::string Iso = Volume();
+  Files.AddFile("/rips/disc.iso", Iso);
+  Files.AddFile("/rips/disc.bin", WrapAsRaw(Iso, TRawFormat::Mode1));
+  Files.AddFile("/rips/Other.bin", "");
+  Files.AddFile("/rips/notes.txt", "Two discs, one sheet each.\n");
+  struct TCase {
+    const char* Label;
+    std::string Sheet;  // of /rips/disc.cue, when not empty
+    std::string Path;
+    std::vector<std::string> Named;
+  };
+  const TCase Cases[] = {
+      {"a sheet", std::string("FILE disc.bin") + DataSheet, "/rips/disc.cue", {"/rips/disc.bin"}},
+      {"three files, one of them with two tracks, and one of audio",
+       std::string("FILE \"C:\\rips\\OTHER.BIN\"") + DataSheet + "FILE disc.bin" + DataSheet +
+           "  TRACK 02 MODE1/2352\n    INDEX 01 00:10:00\nFILE track03.bin BINARY\n"
+           "  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n",
+       "/rips/disc.cue",
+       {"/rips/Other.bin", "/rips/disc.bin", "/rips/track03.bin"}},
+      {"a sheet whose file is missing",
+       std::string("FILE gone.bin") + DataSheet,
+       "/rips/disc.cue",
+       {"/rips/gone.bin"}},
+      {"an ISO image", "", "/rips/disc.iso", {}},
+      {"a raw BIN", "", "/rips/disc.bin", {}},
+      {"text that is no sheet", "", "/rips/notes.txt", {}},
+      {"a file that is not there", "", "/rips/none.cue", {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    if (!Case.Sheet.empty()) Files.AddFile("/rips/disc.cue", Case.Sheet);
+    EXPECT_EQ(Case.Named, ImageDataFiles(Files, Case.Path));
+  }
 }
 
 // The system's reasons, through the folder media.

@@ -9,12 +9,15 @@
 
 namespace {
 
-// A volume descriptor: its type at 0, the standard identifier at 1, the
+// A volume descriptor: its type at 0, the standard identifier at 1, its
+// version at 6 (2 for the enhanced descriptor of ISO 9660:1999), the
 // escape sequences of a supplementary descriptor at 88, the volume space
 // size (little-endian half) at 80 and the root directory's record at 156.
 constexpr size_t StandardIdOffset = 1;
 constexpr char StandardId[] = "CD001";
 constexpr size_t StandardIdSize = sizeof StandardId - 1;
+constexpr size_t VersionOffset = 6;
+constexpr uint8_t EnhancedVersion = 2;
 constexpr size_t VolumeSpaceSizeOffset = 80;
 constexpr size_t EscapeSequencesOffset = 88;
 constexpr size_t RootRecordOffset = 156;
@@ -97,6 +100,8 @@ std::optional<TVolumeDescriptor> ParseVolumeDescriptor(const uint8_t* Block) {
   Descriptor.Joliet = Descriptor.Type == TDescriptorType::Supplementary && Escape[0] == '%' &&
                       Escape[1] == '/' &&
                       (Escape[2] == '@' || Escape[2] == 'C' || Escape[2] == 'E');
+  Descriptor.Enhanced = Descriptor.Type == TDescriptorType::Supplementary && !Descriptor.Joliet &&
+                        Block[VersionOffset] == EnhancedVersion;
   return Descriptor;
 }
 

@@ -24,6 +24,10 @@ constexpr size_t IsoBlockSize = 2048;
 // up to the terminator; a damaged volume's are read up to MaxDescriptors.
 constexpr uint32_t FirstDescriptorBlock = 16;
 constexpr uint32_t MaxDescriptors = 64;
+// A volume is told by the standard identifier in one of the first blocks
+// of its set: the primary descriptor's, or where that block is damaged,
+// one of those after it (a boot record, the Joliet or enhanced ones).
+constexpr uint32_t ProbedDescriptors = 4;
 
 enum class TDescriptorType : uint8_t {
   BootRecord = 0,
@@ -43,6 +47,11 @@ struct TVolumeDescriptor {
   TDescriptorType Type = TDescriptorType::Terminator;
   // A supplementary descriptor whose escape sequences name Joliet's UCS-2.
   bool Joliet = false;
+  // A supplementary descriptor of version 2 without Joliet's escape
+  // sequences: the enhanced volume descriptor of ISO 9660:1999, whose root
+  // is a tree of ISO names (genisoimage -iso-level 4 points it at the
+  // primary descriptor's own root).
+  bool Enhanced = false;
   // The extent of the root directory, from the record inside the
   // descriptor (primary and supplementary descriptors only).
   TExtent Root;

@@ -73,10 +73,11 @@ std::vector<TSeen> Records(const TBytes& Directory, bool* Parsed = nullptr) {
 }
 
 TEST(Iso9660Test, VolumeDescriptors) {
-  auto Descriptor = [](uint8_t Type, const std::string& Escape) {
+  auto Descriptor = [](uint8_t Type, const std::string& Escape, uint8_t Version = 1) {
     TBytes Block(IsoBlockSize, 0);
     Block[0] = Type;
-    std::copy_n("CD001\x01", 6, Block.begin() + 1);
+    std::copy_n("CD001", 5, Block.begin() + 1);
+    Block[6] = Version;
     for (int I = 0; I < 4; ++I) Block[80 + I] = uint8_t(0x1234 >> (8 * I));  // volume blocks
     std::copy(Escape.begin(), Escape.end(), Block.begin() + 88);
     const TBytes Root = Record(std::string(1, '\0'), 23, 4096, DirectoryFlag);
@@ -88,6 +89,7 @@ TEST(Iso9660Test, VolumeDescriptors) {
     TBytes Block;
     std::optional<TDescriptorType> Type;  // none: no descriptor at all
     bool Joliet;
+    bool Enhanced = false;
   };
   TBytes NoId = Descriptor(1, "");
   NoId[5] = '2';
@@ -97,6 +99,10 @@ TEST(Iso9660Test, VolumeDescriptors) {
       {"Joliet level 2", Descriptor(2, "%/C"), TDescriptorType::Supplementary, true},
       {"Joliet level 3", Descriptor(2, "%/E"), TDescriptorType::Supplementary, true},
       {"supplementary, not Joliet", Descriptor(2, "%/F"), TDescriptorType::Supplementary, false},
+      {"enhanced (ISO 9660:1999)", Descriptor(2, "", 2), TDescriptorType::Supplementary, false,
+       true},
+      {"Joliet of version 2", Descriptor(2, "%/E", 2), TDescriptorType::Supplementary, true},
+      {"a primary one of version 2", Descriptor(1, "", 2), TDescriptorType::Primary, false},
       {"Joliet's sequence in a primary one", Descriptor(1, "%/E"), TDescriptorType::Primary, false},
       {"boot record", Descriptor(0, ""), TDescriptorType::BootRecord, false},
       {"terminator", Descriptor(255, ""), TDescriptorType::Terminator, false},
@@ -109,6 +115,7 @@ TEST(Iso9660Test, VolumeDescriptors) {
     if (!Parsed) continue;
     EXPECT_EQ(Parsed->Type, *Case.Type);
     EXPECT_EQ(Parsed->Joliet, Case.Joliet);
+    EXPECT_EQ(Parsed->Enhanced, Case.Enhanced);
     if (Parsed->Type == TDescriptorType::Primary ||
         Parsed->Type == TDescriptorType::Supplementary) {
       EXPECT_EQ(Parsed->Root.Block, 23u);

@@ -38,9 +38,10 @@ class TSourceMedia {
   // file (hidden or not).
   virtual bool LookupFile(const std::string& Path, TDirEntry* Entry) = 0;
   virtual TSourceKind Kind() const { return TSourceKind::Disk; }
-  // A fault of the whole source found when it was opened, which the run
-  // shows once after its first "...entering " line; empty when none.
-  virtual std::string Warning() const { return ""; }
+  // The faults of the whole source found when it was opened, which the run
+  // shows, a line each, after its first "...entering " line; none when
+  // there are none.
+  virtual std::vector<std::string> Warnings() const { return {}; }
   // The damaged sectors that the media corrected so far (raw sectors
   // carry the parity that can), each counted once.
   virtual uint64_t CorrectedSectors() const { return 0; }

@@ -128,7 +128,7 @@ class TForwardingMedia : public TSourceMedia {
     return Inner->LookupFile(Path, Entry);
   }
   TSourceKind Kind() const override { return Inner->Kind(); }
-  std::string Warning() const override { return Inner->Warning(); }
+  std::vector<std::string> Warnings() const override { return Inner->Warnings(); }
   uint64_t CorrectedSectors() const override { return Inner->CorrectedSectors(); }
   void WatchSalvage(TSalvageWatch* Watch) override { Inner->WatchSalvage(Watch); }
 

@@ -466,3 +466,19 @@ void EncodeRawSector(uint8_t* Frame, TRawSectorKind Kind) {
   }
   TForm1Sector{Frame, Start, Mode1}.Encode();
 }
+
+std::optional<TRawHeader> ParseRawHeader(const uint8_t* Frame) {
+  if (std::memcmp(Frame, SyncPattern, SyncSize) != 0) return std::nullopt;
+  // A BCD byte's value; none for a byte that is no BCD.
+  auto FromBcd = [](uint8_t Byte) -> std::optional<unsigned> {
+    if ((Byte >> 4) > 9 || (Byte & 0x0F) > 9) return std::nullopt;
+    return unsigned(Byte >> 4) * 10 + (Byte & 0x0F);
+  };
+  const std::optional<unsigned> Minutes = FromBcd(Frame[HeaderAddressOffset]),
+                                Seconds = FromBcd(Frame[HeaderAddressOffset + 1]),
+                                Frames = FromBcd(Frame[HeaderAddressOffset + 2]);
+  if (!Minutes || !Seconds || !Frames || *Seconds >= 60 || *Frames >= SectorsPerSecond)
+    return std::nullopt;
+  return TRawHeader{uint32_t((*Minutes * 60 + *Seconds) * SectorsPerSecond + *Frames),
+                    Frame[ModeByteOffset]};
+}

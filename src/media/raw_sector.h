@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "media/raw_frame.h"
 
@@ -58,5 +59,18 @@ TRawSectorCheck CheckRawSector(uint8_t* Frame, TRawSectorKind Kind);
 // its parity; in mode 1 the 8 zero bytes too) from what it holds: sync,
 // header, subheader and user data, as a disc would carry them.
 void EncodeRawSector(uint8_t* Frame, TRawSectorKind Kind);
+
+// What the sync pattern and header of a raw data sector say: its address
+// in sectors counted from 00:00:00, the two seconds before block 0
+// included (block N is at N + 150), and its mode.
+struct TRawHeader {
+  uint32_t Time = 0;
+  uint8_t Mode = 0;
+};
+
+// The header of the raw sector whose first 16 bytes are at Frame; none
+// without the sync pattern, or where the address is no BCD time (seconds
+// below 60, frames below 75).
+std::optional<TRawHeader> ParseRawHeader(const uint8_t* Frame);
 
 #endif  // TOLVANE_MEDIA_RAW_SECTOR_H_

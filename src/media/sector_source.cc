@@ -18,12 +18,6 @@ constexpr uint64_t MaxOffset = uint64_t(1) << 44;
 // Raw sectors read from the file in one go.
 constexpr size_t ChunkSectors = 64;
 
-// A BCD byte's value; none for a byte that is no BCD.
-std::optional<unsigned> FromBcd(uint8_t Byte) {
-  if ((Byte >> 4) > 9 || (Byte & 0x0F) > 9) return std::nullopt;
-  return unsigned(Byte >> 4) * 10 + (Byte & 0x0F);
-}
-
 // How a frame of Format is checked; none for a format that carries no
 // check (user data alone, audio, mode 2 without forms).
 std::optional<TRawSectorKind> CheckKind(const TTrackFormat& Format) {
@@ -203,17 +197,10 @@ class TFramedSectors : public TSectorSource {
     if (!HasHeaders(Format) || Block < Base) return std::nullopt;
     uint8_t Head[SyncSize + HeaderSize];
     const uint64_t At = StartByte + uint64_t(Block - Base) * FrameSize;
-    if (File->ReadAt(At, Head, sizeof Head) != sizeof Head ||
-        std::memcmp(Head, SyncPattern, SyncSize) != 0)
-      return std::nullopt;
-    const std::optional<unsigned> Minutes = FromBcd(Head[HeaderAddressOffset]),
-                                  Seconds = FromBcd(Head[HeaderAddressOffset + 1]),
-                                  Frames = FromBcd(Head[HeaderAddressOffset + 2]);
-    if (!Minutes || !Seconds || !Frames || *Seconds >= 60 || *Frames >= SectorsPerSecond)
-      return std::nullopt;
-    const uint64_t Address = (uint64_t(*Minutes) * 60 + *Seconds) * SectorsPerSecond + *Frames;
-    if (Address < PregapSectors) return std::nullopt;
-    return uint32_t(Address - PregapSectors);
+    if (File->ReadAt(At, Head, sizeof Head) != sizeof Head) return std::nullopt;
+    const std::optional<TRawHeader> Header = ParseRawHeader(Head);
+    if (!Header || Header->Time < PregapSectors) return std::nullopt;
+    return Header->Time - uint32_t(PregapSectors);
   }
 
   std::string LastReadError() const override { return Failure; }

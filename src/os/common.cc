@@ -1,5 +1,5 @@
 // The parts of the operating-system layer that are the same on every
-// system; posix.cc and windows.cc hold the rest.
+// system; posix.cc and the windows*.cc files hold the rest.
 #include <algorithm>
 
 #include "os/path.h"

@@ -36,8 +36,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 // console, whose window closes when it ends, and its standard input and
 // output are that console. Never on Linux.
 bool StartedOnOwnConsole();
-// The user's Music folder; empty where there is none (on Linux).
-std::string UserMusicFolder();
+// The user's Music folder, made again if it was deleted; empty, with the
+// system's reason in *Error, where there is none (a folder redirected to a
+// share that is offline; always on Linux).
+std::string UserMusicFolder(std::string* Error);
 // The volume label of the drive whose root is Root ("D:\"); empty when it
 // has none, or on Linux.
 std::string DriveVolumeLabel(const std::string& Root);
@@ -60,6 +62,27 @@ class TConsoleWriter {
 
  private:
   struct TState;  // the system's handle, and what waits to be written
+  std::unique_ptr<TState> State;
+};
+
+// Reads the program's standard input. On a Windows console a line at a
+// time, in Unicode, as the program's text; a line that begins with Ctrl+Z
+// (then Enter) ends the input for the read it is typed at alone, and the
+// next read waits for the console again. A file or a pipe ends at its end,
+// on Windows also at a Ctrl+Z in it, and lines end in "\n" there as the C
+// library reads text. On Linux the bytes as they come: a terminal's Ctrl+D
+// ends one read as well.
+class TConsoleReader {
+ public:
+  TConsoleReader();
+  ~TConsoleReader();
+  TConsoleReader(const TConsoleReader&) = delete;
+  TConsoleReader& operator=(const TConsoleReader&) = delete;
+  // Up to Count bytes into Buffer; 0 where the input ends.
+  size_t Read(char* Buffer, size_t Count);
+
+ private:
+  struct TState;  // the system's handle, and what was read but not given
   std::unique_ptr<TState> State;
 };
 

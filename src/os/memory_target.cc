@@ -10,14 +10,7 @@ namespace {
 // Path with every run of separators made one separator, and none at the
 // end: the key of a file or folder.
 std::string Key(std::string_view Path) {
-  std::string Made;
-  for (char C : Path) {
-    if (IsPathSeparator(C)) {
-      if (!Made.empty() && Made.back() == PathSeparator) continue;
-      C = PathSeparator;
-    }
-    Made += C;
-  }
+  std::string Made = WithOneSeparator(Path);
   if (Made.size() > 1 && Made.back() == PathSeparator) Made.pop_back();
   return Made;
 }
@@ -53,12 +46,26 @@ class TMemoryTarget::TFile : public TTargetFile {
   std::string Data;
 };
 
-void TMemoryTarget::MakeFolders(const std::string& Path) {
+std::string TMemoryTarget::MakeFolders(const std::string& Path) {
   const std::string Folder = Key(Path);
   for (size_t At = Folder.find(PathSeparator, 1); At != std::string::npos;
        At = Folder.find(PathSeparator, At + 1))
     if (Files.count(Folder.substr(0, At)) == 0) Folders.insert(Folder.substr(0, At));
   if (!Folder.empty() && Files.count(Folder) == 0) Folders.insert(Folder);
+  if (Folders.count(Folder) != 0) return "";
+  return std::strerror(Files.count(Folder) != 0 ? EEXIST : ENOENT);
+}
+
+void TMemoryTarget::RemoveEmptyFolder(const std::string& Path) {
+  const std::string Folder = Key(Path);
+  const std::string Below = Folder + PathSeparator;
+  const auto Holds = [&Below](const std::string& Key) {
+    return Key.compare(0, Below.size(), Below) == 0;
+  };
+  const auto File = Files.lower_bound(Below);
+  const auto Inner = Folders.lower_bound(Below);
+  if ((File == Files.end() || !Holds(File->first)) && (Inner == Folders.end() || !Holds(*Inner)))
+    Folders.erase(Folder);
 }
 
 bool TMemoryTarget::Exists(const std::string& Path) {

@@ -20,7 +20,8 @@ class TMemoryTarget : public TTarget {
  public:
   explicit TMemoryTarget(TNameRules Rules = TNameRules::Posix) : Rules(Rules) {}
 
-  void MakeFolders(const std::string& Path) override;
+  std::string MakeFolders(const std::string& Path) override;
+  void RemoveEmptyFolder(const std::string& Path) override;
   bool Exists(const std::string& Path) override;
   std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
                                                std::string* Error) override;
@@ -44,7 +45,8 @@ class TForwardingTarget : public TTarget {
  public:
   explicit TForwardingTarget(std::unique_ptr<TTarget> Inner = OpenSystemTarget())
       : Inner(std::move(Inner)) {}
-  void MakeFolders(const std::string& Path) override { Inner->MakeFolders(Path); }
+  std::string MakeFolders(const std::string& Path) override { return Inner->MakeFolders(Path); }
+  void RemoveEmptyFolder(const std::string& Path) override { Inner->RemoveEmptyFolder(Path); }
   bool Exists(const std::string& Path) override { return Inner->Exists(Path); }
   std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
                                                std::string* Error) override {

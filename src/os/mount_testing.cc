@@ -109,9 +109,14 @@ TFuseMount::~TFuseMount() {
 }
 
 std::string WhyNoFuse(bool* MaySkip) {
-  const bool Ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
   *MaySkip = true;
   if (access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
+  return WhyNoLoopDevices(MaySkip);
+}
+
+std::string WhyNoLoopDevices(bool* MaySkip) {
+  const bool Ci = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+  *MaySkip = true;
   if (access("/dev/loop-control", F_OK) != 0) return "no loop devices";
   *MaySkip = !Ci;
   if (geteuid() != 0) return "loop devices and mounts need root";

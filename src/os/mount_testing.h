@@ -52,4 +52,9 @@ class TFuseMount {
 // that stops them fails the test instead (*MaySkip false).
 std::string WhyNoFuse(bool* MaySkip);
 
+// The same for the tests of loop devices alone: skipped without loop
+// devices (and outside CI without root); in CI, where they are there,
+// anything else that stops them fails the test.
+std::string WhyNoLoopDevices(bool* MaySkip);
+
 #endif  // TOLVANE_OS_MOUNT_TESTING_H_

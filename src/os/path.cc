@@ -1,5 +1,7 @@
 #include "os/path.h"
 
+#include "os/unicode.h"
+
 std::string JoinPath(std::string_view Dir, std::string_view Name) {
   std::string Path;
   Path.reserve(Dir.size() + 1 + Name.size());
@@ -30,3 +32,31 @@ size_t NameStart(std::string_view Path) {
 std::string_view FolderPart(std::string_view Path) { return Path.substr(0, NameStart(Path)); }
 
 std::string_view NamePart(std::string_view Path) { return Path.substr(NameStart(Path)); }
+
+std::string WithOneSeparator(std::string_view Path) {
+  std::string Made;
+  Made.reserve(Path.size());
+  for (char C : Path) {
+    if (IsPathSeparator(C)) {
+      if (!Made.empty() && Made.back() == PathSeparator) continue;
+      C = PathSeparator;
+    }
+    Made += C;
+  }
+  return Made;
+}
+
+std::string ComparedPath(std::string_view Path) {
+  std::string Compared = WithOneSeparator(Path);
+  while (!Compared.empty() && Compared.back() == PathSeparator) Compared.pop_back();
+#ifdef _WIN32
+  return UpperCaseUtf8(Compared);
+#else
+  return Compared;
+#endif
+}
+
+bool LiesInside(std::string_view Path, std::string_view Folder) {
+  const std::string Inner = ComparedPath(Path), Outer = ComparedPath(Folder) + PathSeparator;
+  return Inner.size() > Outer.size() && Inner.compare(0, Outer.size(), Outer) == 0;
+}

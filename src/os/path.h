@@ -67,4 +67,16 @@ std::string_view FolderPart(std::string_view Path);
 // The last level of Path ("c" of "a/b/c").
 std::string_view NamePart(std::string_view Path);
 
+// Path with every run of separators made one separator, the platform's,
+// as a file system reads it.
+std::string WithOneSeparator(std::string_view Path);
+
+// Path as the system compares paths: every run of separators one
+// separator, none at the end, and on Windows, whose names are case-blind,
+// in upper case. Two paths that give the same name one file or folder.
+std::string ComparedPath(std::string_view Path);
+// Whether Path lies below the folder Folder (not Folder itself), the two
+// compared so.
+bool LiesInside(std::string_view Path, std::string_view Folder);
+
 #endif  // TOLVANE_OS_PATH_H_

@@ -438,16 +438,22 @@ class TPosixTarget : public TTarget {
   explicit TPosixTarget(bool NamedOnly = false)
       : NamedOnly(NamedOnly || access("/proc/self/fd", X_OK) != 0) {}
 
-  void MakeFolders(const std::string& Path) override {
-    // Mostly the folder is there already, or only its last level is new.
-    if (mkdir(Path.c_str(), 0777) == 0 || errno == EEXIST) return;
-    // Every prefix that ends before a "/", then the whole path; existing
-    // levels and empty components ("a//b") are passed over by mkdir itself.
-    for (size_t Slash = Path.find('/', 1); Slash != std::string::npos;
-         Slash = Path.find('/', Slash + 1))
-      mkdir(Path.substr(0, Slash).c_str(), 0777);
-    mkdir(Path.c_str(), 0777);
+  std::string MakeFolders(const std::string& Path) override {
+    // Mostly the folder is there already, or only its last level is new;
+    // else every prefix that ends before a "/", then the whole path
+    // (existing levels and empty components, "a//b", mkdir passes over).
+    // The first level that cannot be made gives the reason.
+    int Failure = 0;
+    if (mkdir(Path.c_str(), 0777) != 0 && errno != EEXIST)
+      for (size_t End = Path.find('/', 1);; End = Path.find('/', End + 1)) {
+        if (mkdir(Path.substr(0, End).c_str(), 0777) != 0 && errno != EEXIST && !Failure)
+          Failure = errno;
+        if (End == std::string::npos) break;
+      }
+    return ProbePath(Path) == TPathKind::Directory ? "" : SystemError(Failure ? Failure : EEXIST);
   }
+
+  void RemoveEmptyFolder(const std::string& Path) override { rmdir(Path.c_str()); }
 
   bool Exists(const std::string& Path) override {
     struct stat St;
@@ -660,7 +666,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 // A Linux terminal stays open after a program ends.
 bool StartedOnOwnConsole() { return false; }
 
-std::string UserMusicFolder() { return ""; }
+std::string UserMusicFolder(std::string* Error) {
+  *Error = "Linux has none";
+  return "";
+}
 
 std::string DriveVolumeLabel(const std::string&) { return ""; }
 
@@ -676,6 +685,15 @@ TConsoleWriter::~TConsoleWriter() = default;
 bool TConsoleWriter::Write(std::string_view Text) {
   std::string Ignored;
   return WriteAll(State->Fd, Text.data(), Text.size(), &Ignored);
+}
+
+struct TConsoleReader::TState {};
+TConsoleReader::TConsoleReader() {}
+TConsoleReader::~TConsoleReader() = default;
+
+size_t TConsoleReader::Read(char* Buffer, size_t Count) {
+  const ssize_t Got = read(STDIN_FILENO, Buffer, Count);
+  return Got > 0 ? size_t(Got) : 0;
 }
 
 std::string TextFromDiscName(std::string_view Name) { return std::string(Name); }

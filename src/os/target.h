@@ -38,9 +38,13 @@ enum class TNameRules {
 class TTarget {
  public:
   virtual ~TTarget() = default;
-  // Creates Path and every missing parent. Failures are left for the file
-  // creation that follows to report.
-  virtual void MakeFolders(const std::string& Path) = 0;
+  // Creates Path and every missing parent: empty when a folder is at Path
+  // then (made now or there before), else the system's reason for the
+  // first level that could not be made.
+  virtual std::string MakeFolders(const std::string& Path) = 0;
+  // Removes the folder at Path if it is empty; one that holds anything, or
+  // that cannot be removed, stays.
+  virtual void RemoveEmptyFolder(const std::string& Path) = 0;
   // True when anything is at Path: a file, a folder, a dangling link.
   virtual bool Exists(const std::string& Path) = 0;
   // A new file in the folder of Path, to become Path once it is committed;

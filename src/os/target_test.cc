@@ -70,6 +70,25 @@ TEST(SystemTarget, ACommitThatFailsLeavesNothing) {
   EXPECT_EQ(std::vector<std::string>{"A.wav/inside"}, ListFiles(Dir.Path()));
 }
 
+// A folder is made with every level above it, or says why not; an empty
+// one is removed again, one that holds anything stays.
+TEST(SystemTarget, FoldersMadeAndRemovedWhenEmpty) {
+  TScratchDir Dir;
+  std::unique_ptr<TTarget> Target = OpenSystemTarget();
+  EXPECT_EQ("", Target->MakeFolders(Dir / NativePath("a/b/c")));
+  EXPECT_EQ("", Target->MakeFolders(Dir / NativePath("a/b")));  // there already
+  WriteFile(Dir / "file", "in the way");
+  EXPECT_NE("", Target->MakeFolders(Dir / "file"));
+  EXPECT_NE("", Target->MakeFolders(Dir / NativePath("file/below")));
+  Target->RemoveEmptyFolder(Dir / NativePath("a/b"));
+  Target->RemoveEmptyFolder(Dir / "file");
+  EXPECT_EQ(TPathKind::Directory, ProbePath(Dir / NativePath("a/b/c")));
+  Target->RemoveEmptyFolder(Dir / NativePath("a/b/c"));
+  EXPECT_EQ(TPathKind::Missing, ProbePath(Dir / NativePath("a/b/c")));
+  EXPECT_EQ(TPathKind::Directory, ProbePath(Dir / NativePath("a/b")));
+  EXPECT_EQ(std::vector<std::string>{"file"}, ListFiles(Dir.Path()));
+}
+
 TEST(TemporaryNames, AreHiddenAndKnownAgain) {
   const std::string Name = TemporaryName(JoinPath("dir", "A.wav"), 1234, 5);
   EXPECT_EQ(JoinPath("dir", ".A.wav.tolvane-1234-5"), Name);

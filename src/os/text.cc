@@ -36,6 +36,14 @@ std::string Utf8FromUtf16(std::u16string_view Text) {
   return Out;
 }
 
+std::vector<std::string> WrittenNameTexts(std::string_view Name) {
+  if (IsUtf8(Name)) return {std::string(Name)};
+  std::vector<std::string> Texts = {TextFromDiscName(Name)};
+  std::string Western = Utf8FromCodePage1252(Name);
+  if (Western != Texts.front()) Texts.push_back(std::move(Western));
+  return Texts;
+}
+
 std::string Utf8FromCodePage1252(std::string_view Text) {
   std::string Out;
   Out.reserve(Text.size() * 2);

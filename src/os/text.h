@@ -8,12 +8,25 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An 8-bit name read from a disc (a sample's, a folder's or a volume's
 // name) as the program's text. On Windows its characters are those of the
 // system's ANSI code page, as the narrow Windows calls take them; elsewhere
 // the bytes stay as they are.
 std::string TextFromDiscName(std::string_view Name);
+
+// The texts that an 8-bit file name written by another program (the data
+// file a CUE sheet names) may stand for on this system, in the order to
+// look for them. A name in UTF-8 is that text alone. Any other is first
+// the system's own reading of its bytes (on Windows the ANSI code page's
+// where they are text of it, as TextFromDiscName gives it; elsewhere the
+// bytes as they are), then its text in code page 1252, in which Windows
+// programs of the West write such files; each text once, so the last is
+// always the code page 1252 one. A sheet in code page 1252 read on a
+// system of code page 932 is valid text of both, so only a file of one of
+// the names tells them apart.
+std::vector<std::string> WrittenNameTexts(std::string_view Name);
 
 // UTF-16 as UTF-8, a lone surrogate becoming U+FFFD. A name stored in
 // UTF-16 (a Joliet name of a disc image) is the program's text in this way

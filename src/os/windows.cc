@@ -1,6 +1,7 @@
 // The operating-system layer on Windows: every system call tolvane makes
-// is in this file, and it is the only file of the program that includes a
-// Windows header.
+// is in this file and the two beside it, windows_target.cc and
+// windows_console.cc, the only files of the program that include a Windows
+// header (through windows_system.h, which they share).
 //
 // Paths inside the program are UTF-8 and shown as built; each call turns
 // one into the long-path form in UTF-16 ("\\?\C:\..." or
@@ -11,57 +12,32 @@
 // it for a device.
 //
 // In this file, in order:
-//   texts: UTF-8 and UTF-16, the system's error texts, the long-path form
-//     of a whole path and the arguments' forms (SystemPath, RootLength,
+//   texts: UTF-8 and UTF-16 and the system's error texts, which the other
+//     two files share (windows_system.h); the long-path form of a whole
+//     path and the arguments' forms (SystemPath, RootLength,
 //     AnchorArgumentPaths);
 //   the source: reading
 //     files at a position (past the cache on a CD drive), the volume of a
 //     path, listing folders, looking files up, opening files
 //     (ClassifyListed: the kind and size of a listed entry, ProbePath,
 //     ListFolder, LookupFolderFile, DriveOfFile, OpenSourceFile,
-//     IsOpticalFolder);
-//   the target: the record of the temporary that the console's control
-//     handler removes, the target file and its commit, TWindowsTarget;
-//   the control handler, the clock, the console, the arguments, the
-//     console writer and the texts of disc names.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// After windows.h, which they build on.
-#include <shellapi.h>
-#include <shlobj.h>
-
+//     IsOpticalFolder).
+// In windows_target.cc: the target (the record of the temporary that the
+// console's control handler removes, the target file and its commit,
+// TWindowsTarget) and the control handler. In windows_console.cc: the
+// clock, the console, the arguments, the user's folders, the console
+// writer and reader, and the texts of disc names.
 #include <algorithm>
-#include <cstring>
 #include <cwctype>
 #include <vector>
 
-#include "os/console.h"
 #include "os/path.h"
 #include "os/source_files.h"
-#include "os/target.h"
-#include "os/text.h"
 #include "os/windows_paths.h"
+#include "os/windows_system.h"
 
-namespace {
-
-// The attribute of a volume label, which Win32 no longer names.
-constexpr DWORD VolumeLabelAttribute = 0x8;
-// What makes an entry hidden from the walk: a file with any of these is
-// no file, a folder with any of these is not entered.
-constexpr DWORD HidingAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute;
-// Bytes moved by one ReadFile or WriteFile.
-constexpr DWORD ChunkBytes = DWORD(1) << 30;
-
-// Text of CodePage in UTF-16, into *Out; false when the system cannot
-// convert it with Flags (MB_ERR_INVALID_CHARS: bytes that form no
-// character of the code page).
-bool WideInCodePage(std::string_view Text, UINT CodePage, DWORD Flags, std::wstring* Out) {
+bool WideInCodePage(std::string_view Text, unsigned CodePage, unsigned long Flags,
+                    std::wstring* Out) {
   Out->clear();
   if (Text.empty()) return true;
   const int Length =
@@ -72,14 +48,13 @@ bool WideInCodePage(std::string_view Text, UINT CodePage, DWORD Flags, std::wstr
          Length;
 }
 
-// UTF-8 in UTF-16; a byte of no character becomes U+FFFD.
 std::wstring Wide(std::string_view Text) {
   std::wstring Out;
   WideInCodePage(Text, CP_UTF8, 0, &Out);
   return Out;
 }
 
-std::string Narrow(std::wstring_view Text, UINT CodePage = CP_UTF8) {
+std::string Narrow(std::wstring_view Text, unsigned CodePage) {
   if (Text.empty()) return "";
   const int Length =
       WideCharToMultiByte(CodePage, 0, Text.data(), int(Text.size()), nullptr, 0, nullptr, nullptr);
@@ -90,8 +65,7 @@ std::string Narrow(std::wstring_view Text, UINT CodePage = CP_UTF8) {
   return Out;
 }
 
-// The system's text for an error code, without its line end.
-std::string SystemError(DWORD Code) {
+std::string SystemError(unsigned long Code) {
   wchar_t* Text = nullptr;
   const DWORD Length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -109,6 +83,15 @@ bool StartsWith(std::wstring_view Text, std::wstring_view Start) {
   return Text.substr(0, Start.size()) == Start;
 }
 
+namespace {
+
+// The attribute of a volume label, which Win32 no longer names.
+constexpr DWORD VolumeLabelAttribute = 0x8;
+// What makes an entry hidden from the walk: a file with any of these is
+// no file, a folder with any of these is not entered.
+constexpr DWORD HidingAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute;
+
 bool StartsWithIgnoringCase(std::wstring_view Text, std::wstring_view Start) {
   if (Text.size() < Start.size()) return false;
   for (size_t I = 0; I < Start.size(); ++I)
@@ -116,8 +99,7 @@ bool StartsWithIgnoringCase(std::wstring_view Text, std::wstring_view Start) {
   return true;
 }
 
-// The prefix of the long-path form, and that of the device form.
-constexpr std::wstring_view LongPrefix = L"\\\\?\\";
+// The prefix of the device form.
 constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
 
 // Text, then Rest with every "\" or "/" of it a "\" and each run of them
@@ -272,241 +254,7 @@ std::wstring VolumeRoot(const std::string& Path) {
   return Volume;
 }
 
-// The named temporary file being written, for the console's control
-// handler, which runs on a thread of its own: the lock keeps it from
-// looking while a temporary is being created or forgotten, and the handler
-// keeps the lock once it has removed the file, so that none is made after.
-CRITICAL_SECTION TemporaryLock;
-std::wstring InterruptedTemporary;
-
-struct TTemporaryLock {
-  TTemporaryLock() { EnterCriticalSection(&TemporaryLock); }
-  ~TTemporaryLock() { LeaveCriticalSection(&TemporaryLock); }
-  TTemporaryLock(const TTemporaryLock&) = delete;
-  TTemporaryLock& operator=(const TTemporaryLock&) = delete;
-};
-
-// Made before main, so the lock exists whichever comes first.
-struct TTemporaryLockSetUp {
-  TTemporaryLockSetUp() { InitializeCriticalSection(&TemporaryLock); }
-} TemporaryLockSetUp;
-
-void ForgetTemporary() {
-  TTemporaryLock Lock;
-  InterruptedTemporary.clear();
-}
-
-BOOL WINAPI RemoveTemporaryAndEnd(DWORD Event) { return ConsoleControlHandler(Event); }
-
-// How long a rename is tried again while another program holds the file
-// it replaces, and how long it waits between tries.
-constexpr DWORD RenameTriesMilliseconds = 2000;
-constexpr DWORD RenameWaitMilliseconds = 50;
-
-// A file of the target, created hidden under a temporary name beside its
-// path and renamed onto it once complete.
-class TWindowsTargetFile : public TTargetFile {
- public:
-  TWindowsTargetFile(HANDLE Handle, std::wstring TempPath, TRenameOpenFile Rename)
-      : Handle(Handle), TempPath(std::move(TempPath)), Rename(Rename) {}
-  ~TWindowsTargetFile() override { Discard(); }
-  TWindowsTargetFile(const TWindowsTargetFile&) = delete;
-  TWindowsTargetFile& operator=(const TWindowsTargetFile&) = delete;
-
-  bool Write(const void* Bytes, size_t Count, std::string* Error) override {
-    if (!WriteAt(End, Bytes, Count, Error)) return false;
-    return true;
-  }
-
-  // Every write names its position: a positioned write moves the file
-  // pointer, so the end of the file is kept here.
-  bool WriteAt(uint64_t Position, const void* Bytes, size_t Count, std::string* Error) override {
-    const char* P = static_cast<const char*>(Bytes);
-    while (Count > 0) {
-      OVERLAPPED At{};
-      At.Offset = DWORD(Position);
-      At.OffsetHigh = DWORD(Position >> 32);
-      DWORD Written = 0;
-      const DWORD Chunk = DWORD(std::min<size_t>(Count, ChunkBytes));
-      if (!WriteFile(Handle, P, Chunk, &Written, &At)) {
-        *Error = LastError();
-        return false;
-      }
-      // A write that succeeds without writing anything leaves the last
-      // error as an earlier call set it: the disk is full.
-      if (Written == 0) {
-        *Error = SystemError(ERROR_DISK_FULL);
-        return false;
-      }
-      P += Written;
-      Count -= Written;
-      Position += Written;
-      End = std::max(End, Position);
-    }
-    return true;
-  }
-
-  // Shows the file and renames it onto Path while it is still open, then
-  // closes it: no other program (a virus scanner, an indexer, a backup)
-  // can open the complete file between its close and its rename and so
-  // keep it from its name.
-  bool Commit(const std::string& Path, std::string* Error) override {
-    const std::wstring Target = SystemPath(Path);
-    FILE_BASIC_INFO Shown{};  // times of 0 stay as they are
-    Shown.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-    DWORD Failure = SetFileInformationByHandle(Handle, FileBasicInfo, &Shown, sizeof Shown)
-                        ? ERROR_SUCCESS
-                        : GetLastError();
-    if (Failure == ERROR_SUCCESS) Failure = RenameOnto(Target);
-    if (Failure != ERROR_SUCCESS) {
-      *Error = SystemError(Failure);
-      Discard();
-      return false;
-    }
-    ForgetTemporary();
-    TempPath.clear();
-    const HANDLE Closing = Handle;
-    Handle = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(Closing)) {
-      *Error = LastError();
-      DeleteFileW(Target.c_str());  // its last writes may be lost
-      return false;
-    }
-    return true;
-  }
-
- private:
-  // Renames the open file onto Target, the path of a file in its own
-  // folder: 0 or the system's error code. A program that holds a file at
-  // Target open (a player, a scanner looking at it) makes the rename fail
-  // while it does, with a sharing violation or, replacing, access denied:
-  // it is tried again for a while. A folder at Target is no such thing.
-  DWORD RenameOnto(const std::wstring& Target) {
-    // The system's own name of Target, "\\??\\" where the long form has
-    // "\\\\?\\". (A bare name renames within the file's folder on Windows,
-    // but into the current folder under Wine.)
-    const std::wstring Name =
-        StartsWith(Target, LongPrefix) ? L"\\??\\" + Target.substr(LongPrefix.size()) : Target;
-    for (DWORD Waited = 0;; Waited += RenameWaitMilliseconds) {
-      const DWORD Failure = Rename(Handle, Name);
-      const DWORD There = Failure == ERROR_ACCESS_DENIED ? GetFileAttributesW(Target.c_str())
-                                                         : INVALID_FILE_ATTRIBUTES;
-      const bool Held = Failure == ERROR_SHARING_VIOLATION ||
-                        (There != INVALID_FILE_ATTRIBUTES && !(There & FILE_ATTRIBUTE_DIRECTORY));
-      if (!Held || Waited >= RenameTriesMilliseconds) return Failure;
-      Sleep(RenameWaitMilliseconds);
-    }
-  }
-
-  // Closes the file and removes it.
-  void Discard() {
-    if (Handle != INVALID_HANDLE_VALUE) CloseHandle(Handle);
-    Handle = INVALID_HANDLE_VALUE;
-    if (!TempPath.empty()) {
-      DeleteFileW(TempPath.c_str());
-      ForgetTemporary();
-      TempPath.clear();
-    }
-  }
-
-  HANDLE Handle;
-  std::wstring TempPath;  // the system path of the temporary
-  TRenameOpenFile Rename;
-  uint64_t End = 0;
-};
-
-bool IsMissing(DWORD Error) {
-  return Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND ||
-         Error == ERROR_INVALID_NAME || Error == ERROR_BAD_NETPATH || Error == ERROR_BAD_PATHNAME ||
-         Error == ERROR_INVALID_DRIVE;
-}
-
-class TWindowsTarget : public TTarget {
- public:
-  explicit TWindowsTarget(TRenameOpenFile Rename) : Rename(Rename) {}
-
-  void MakeFolders(const std::string& Path) override {
-    std::wstring Full = SystemPath(Path);
-    const size_t Root = RootLength(Full);
-    if (Root == 0) return;
-    while (Full.size() > Root && Full.back() == L'\\') Full.pop_back();
-    // Mostly the folder is there already, or only its last level is new.
-    if (Full.size() > Root &&
-        (CreateDirectoryW(Full.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
-      return;
-    // Every level below the root, from the top; existing ones fail.
-    for (size_t At = Full.find(L'\\', Root); At != std::wstring::npos;
-         At = Full.find(L'\\', At + 1))
-      CreateDirectoryW(Full.substr(0, At).c_str(), nullptr);
-    if (Full.size() > Root) CreateDirectoryW(Full.c_str(), nullptr);
-  }
-
-  bool Exists(const std::string& Path) override {
-    const std::wstring Full = SystemPath(Path);
-    if (GetFileAttributesW(Full.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    // Something that cannot be looked at (in use, access denied) is there.
-    return !IsMissing(GetLastError());
-  }
-
-  std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
-                                               std::string* Error) override {
-    // A read-only file is not replaced: the file cannot be created, as
-    // creating it over the read-only one would fail.
-    const DWORD Existing = GetFileAttributesW(SystemPath(Path).c_str());
-    if (Existing != INVALID_FILE_ATTRIBUTES && (Existing & FILE_ATTRIBUTE_READONLY) &&
-        !(Existing & FILE_ATTRIBUTE_DIRECTORY)) {
-      *Error = SystemError(ERROR_ACCESS_DENIED);
-      return nullptr;
-    }
-    // A temporary is renamed or removed before the next file is written,
-    // so the first name is free unless another process, or one that was
-    // ended, left it; then the next number is tried.
-    DWORD Failure = ERROR_FILE_EXISTS;
-    for (int Attempt = 0; Attempt < 100; ++Attempt) {
-      const std::wstring Name = SystemPath(TemporaryName(Path, GetCurrentProcessId(), Attempt));
-      TTemporaryLock Lock;
-      // Opened for deletion too, which a rename through the handle needs.
-      const HANDLE Handle = CreateFileW(Name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
-                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-      if (Handle != INVALID_HANDLE_VALUE) {
-        InterruptedTemporary = Name;
-        return std::make_unique<TWindowsTargetFile>(Handle, Name, Rename);
-      }
-      Failure = GetLastError();
-      if (Failure != ERROR_FILE_EXISTS && Failure != ERROR_ALREADY_EXISTS) break;
-    }
-    *Error = SystemError(Failure);
-    return nullptr;
-  }
-
-  TNameRules NameRules(const std::string&) override { return TNameRules::Windows; }
-
- private:
-  TRenameOpenFile Rename;
-};
-
 }  // namespace
-
-int ConsoleControlHandler(unsigned long Event) {
-  switch (Event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      break;
-    default:
-      return FALSE;
-  }
-  EnterCriticalSection(&TemporaryLock);
-  // The file is open for writing, with deletion shared: it goes when the
-  // process ends and closes it.
-  if (!InterruptedTemporary.empty()) DeleteFileW(InterruptedTemporary.c_str());
-  // Ends as the system's own handler ends a process at Ctrl+C, without
-  // running the program's exit code on this thread.
-  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
-  return TRUE;
-}
 
 void ClassifyListed(const std::wstring& Path, unsigned long Attributes, unsigned long ReparseTag,
                     uint64_t ListedSize, TDirEntry* Entry) {
@@ -678,12 +426,12 @@ std::unique_ptr<TSourceFile> OpenSourceFileOn(const std::string& Path, TShare Sh
   }
   // Where the system refuses the second handle, the file is read through
   // the cache.
-  const HANDLE Unbuffered = PastCache
-                                ? CreateFileW(Full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                              OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr)
-                                : INVALID_HANDLE_VALUE;
-  return std::make_unique<TWindowsSourceFile>(Handle, SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow),
-                                              Unbuffered, size_t(Sector));
+  const HANDLE Unbuffered =
+      PastCache ? CreateFileW(Full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_NO_BUFFERING, nullptr)
+                : INVALID_HANDLE_VALUE;
+  return std::make_unique<TWindowsSourceFile>(
+      Handle, SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow), Unbuffered, size_t(Sector));
 }
 
 std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
@@ -696,148 +444,3 @@ bool IsOpticalFolder(const std::string& Path) {
   const std::wstring Root = VolumeRoot(Path);
   return !Root.empty() && GetDriveTypeW(Root.c_str()) == DRIVE_CDROM;
 }
-
-unsigned long RenameOpenFile(void* Handle, const std::wstring& Name) {
-  std::vector<char> Buffer(sizeof(FILE_RENAME_INFO) + Name.size() * sizeof(wchar_t));
-  FILE_RENAME_INFO* Info = reinterpret_cast<FILE_RENAME_INFO*>(Buffer.data());
-  Info->ReplaceIfExists = TRUE;
-  Info->RootDirectory = nullptr;
-  Info->FileNameLength = DWORD(Name.size() * sizeof(wchar_t));
-  std::memcpy(Info->FileName, Name.data(), Name.size() * sizeof(wchar_t));
-  return SetFileInformationByHandle(Handle, FileRenameInfo, Info, DWORD(Buffer.size()))
-             ? ERROR_SUCCESS
-             : GetLastError();
-}
-
-std::unique_ptr<TTarget> OpenSystemTarget(TRenameOpenFile Rename) {
-  return std::make_unique<TWindowsTarget>(Rename);
-}
-
-std::unique_ptr<TTarget> OpenSystemTarget() { return OpenSystemTarget(RenameOpenFile); }
-
-void RemoveTemporaryOnInterrupt() { SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE); }
-
-double LocalTimeOfDay() {
-  SYSTEMTIME Now;
-  GetLocalTime(&Now);
-  const double Seconds =
-      Now.wHour * 3600.0 + Now.wMinute * 60.0 + Now.wSecond + Now.wMilliseconds / 1000.0;
-  return Seconds / 86400.0;
-}
-
-bool StandardOutputIsTerminal() {
-  DWORD Mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &Mode) != 0;
-}
-
-bool StandardInputIsTerminal() {
-  DWORD Mode;
-  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &Mode) != 0;
-}
-
-// A process has one console: standard output on a console is on standard
-// error's.
-TStatusPlace StandardErrorStatusPlace() {
-  DWORD Mode;
-  if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &Mode)) return TStatusPlace::None;
-  return StandardOutputIsTerminal() ? TStatusPlace::AfterOutput : TStatusPlace::OwnLine;
-}
-
-size_t StandardErrorColumns() {
-  CONSOLE_SCREEN_BUFFER_INFO Info;
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &Info)) return 0;
-  return size_t(Info.srWindow.Right - Info.srWindow.Left + 1);
-}
-
-bool StartedOnOwnConsole() {
-  // Explorer starts a console program on a console of its own; a shell's
-  // console has the shell on it too.
-  DWORD Processes[2];
-  return GetConsoleProcessList(Processes, 2) == 1 && StandardInputIsTerminal() &&
-         StandardOutputIsTerminal();
-}
-
-std::string UserMusicFolder() {
-  wchar_t Folder[MAX_PATH];
-  if (SHGetFolderPathW(nullptr, CSIDL_MYMUSIC, nullptr, SHGFP_TYPE_CURRENT, Folder) != S_OK)
-    return "";
-  return Narrow(Folder);
-}
-
-std::string DriveVolumeLabel(const std::string& Root) {
-  wchar_t Label[MAX_PATH + 1] = {};
-  if (!GetVolumeInformationW(Wide(Root).c_str(), Label, MAX_PATH + 1, nullptr, nullptr, nullptr,
-                             nullptr, 0))
-    return "";
-  return Narrow(Label);
-}
-
-std::vector<std::string> CommandLineArguments(int, char**) {
-  std::vector<std::string> Args;
-  int Count = 0;
-  wchar_t** Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
-  if (!Wide) return Args;
-  for (int I = 1; I < Count; ++I) Args.push_back(Narrow(Wide[I]));
-  LocalFree(Wide);
-  return Args;
-}
-
-struct TConsoleWriter::TState {
-  HANDLE Handle = INVALID_HANDLE_VALUE;
-  bool IsConsole = false;
-  UINT CodePage = CP_UTF8;  // of a file or a pipe
-  std::string Pending;      // the first bytes of a character split between writes
-};
-
-TConsoleWriter::TConsoleWriter(TStandardStream Which) : State(new TState) {
-  State->Handle =
-      GetStdHandle(Which == TStandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
-  DWORD Mode;
-  State->IsConsole = State->Handle != nullptr && State->Handle != INVALID_HANDLE_VALUE &&
-                     GetConsoleMode(State->Handle, &Mode);
-  State->CodePage = GetConsoleOutputCP();
-  if (State->CodePage == 0) State->CodePage = CP_UTF8;  // no console at all
-}
-
-TConsoleWriter::~TConsoleWriter() = default;
-
-bool TConsoleWriter::Write(std::string_view Text) {
-  std::string& Pending = State->Pending;
-  Pending.append(Text);
-  // Up to the last whole UTF-8 character.
-  size_t Whole = Pending.size();
-  for (size_t Back = 1; Back <= 3 && Back <= Pending.size(); ++Back) {
-    const unsigned char C = static_cast<unsigned char>(Pending[Pending.size() - Back]);
-    if ((C & 0xC0) == 0x80) continue;
-    const size_t Needed = C >= 0xF0 ? 4 : C >= 0xE0 ? 3 : C >= 0xC0 ? 2 : 1;
-    if (Needed > Back) Whole = Pending.size() - Back;
-    break;
-  }
-  std::wstring Lines;
-  for (wchar_t C : Wide(std::string_view(Pending).substr(0, Whole))) {
-    if (C == L'\n') Lines += L'\r';
-    Lines += C;
-  }
-  Pending.erase(0, Whole);
-  const HANDLE Handle = State->Handle;
-  if (Lines.empty() || Handle == nullptr || Handle == INVALID_HANDLE_VALUE) return true;
-  DWORD Written = 0;
-  if (State->IsConsole)
-    return WriteConsoleW(Handle, Lines.data(), DWORD(Lines.size()), &Written, nullptr) != 0;
-  const std::string Bytes = Narrow(Lines, State->CodePage);
-  return WriteFile(Handle, Bytes.data(), DWORD(Bytes.size()), &Written, nullptr) != 0;
-}
-
-std::string TextInCodePage(std::string_view Name, unsigned CodePage) {
-  // Bytes that form no character of the code page would each become
-  // U+FFFD, and names that differ in them would be one; code page 1252
-  // gives every byte a character of its own (the five it leaves undefined
-  // as the C1 controls of their numbers), so the whole name is taken in
-  // it instead.
-  std::wstring Text;
-  if (!WideInCodePage(Name, CodePage, MB_ERR_INVALID_CHARS, &Text))
-    return Utf8FromCodePage1252(Name);
-  return Narrow(Text);
-}
-
-std::string TextFromDiscName(std::string_view Name) { return TextInCodePage(Name, GetACP()); }

@@ -12,6 +12,7 @@
 #include "media/disc_image.h"
 #include "media/folder_media.h"
 #include "os/buffer.h"
+#include "os/console.h"
 #include "os/path.h"
 #include "os/source_files.h"
 #include "os/target.h"
@@ -336,6 +337,58 @@ TEST(WindowsTarget, FoldersExistenceAndNameRules) {
   EXPECT_EQ(TNameRules::Windows, Target->NameRules(Dir.Path()));
 }
 
+// A value of the user's shell folders, set for a test and put back as it
+// was when the test ends.
+class TShellFolderValue {
+ public:
+  TShellFolderValue(const wchar_t* Key, const wchar_t* Name) : Name(Name) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, Key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                    &Handle, nullptr);
+    DWORD Bytes = 0;
+    Had = RegQueryValueExW(Handle, Name, nullptr, &Type, nullptr, &Bytes) == ERROR_SUCCESS;
+    Earlier.resize(Bytes);
+    if (Had) RegQueryValueExW(Handle, Name, nullptr, &Type, Earlier.data(), &Bytes);
+  }
+  ~TShellFolderValue() {
+    if (Had)
+      RegSetValueExW(Handle, Name, 0, Type, Earlier.data(), DWORD(Earlier.size()));
+    else
+      RegDeleteValueW(Handle, Name);
+    RegCloseKey(Handle);
+  }
+  void Set(const std::string& Folder) {
+    const std::wstring Value = WideText(Folder);
+    RegSetValueExW(Handle, Name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(Value.c_str()),
+                   DWORD((Value.size() + 1) * sizeof(wchar_t)));
+  }
+
+ private:
+  const wchar_t* Name;
+  HKEY Handle = nullptr;
+  bool Had = false;
+  DWORD Type = REG_EXPAND_SZ;
+  std::vector<BYTE> Earlier;
+};
+
+// The Music folder, as the shell keeps it: one that was deleted is made
+// again; one redirected to a network drive that is offline (a drive
+// letter that names nothing) is none, with the system's reason, never an
+// empty path.
+TEST(WindowsFolders, AMusicFolderMadeAgainOrNone) {
+  TScratchDir Dir;
+  const wchar_t* Explorer = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+  TShellFolderValue Redirected((std::wstring(Explorer) + L"User Shell Folders").c_str(),
+                               L"My Music");
+  TShellFolderValue Found((std::wstring(Explorer) + L"Shell Folders").c_str(), L"My Music");
+  Redirected.Set(Dir / "Music");
+  std::string Error;
+  EXPECT_EQ(Dir / "Music", UserMusicFolder(&Error)) << Error;
+  EXPECT_EQ(TPathKind::Directory, ProbePath(Dir / "Music"));
+  Redirected.Set("Q:\\Music");
+  EXPECT_EQ("", UserMusicFolder(&Error));
+  EXPECT_NE("", Error);
+}
+
 // The program on a console: C1 controls, which a console may act on as it
 // does on ESC, show as "?" there, whether they come from an argument or
 // from a disc's name (a byte that code page 1252 leaves undefined is one).
@@ -394,6 +447,47 @@ TEST(WindowsConsole, ControlCharactersShowAsQuestionMarks) {
   EXPECT_NE(std::string::npos, Text.find("\\disc?2J\xc3\xa9")) << Text;
   EXPECT_NE(std::string::npos, Text.find("-> CLS?[2J?1m\xc3\xa9 ")) << Text;
   for (wchar_t C : Shown) EXPECT_FALSE(C < 32 || (C >= 127 && C < 160)) << unsigned(C);
+}
+
+// Ctrl+Z then Enter typed at a console ends the input for the one read it
+// meets; the next read waits for the console again, and takes what is
+// typed there in Unicode.
+TEST(WindowsConsole, CtrlZEndsOneReadAlone) {
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  const HANDLE Keyboard =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE Before = GetStdHandle(STD_INPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, Keyboard);
+  std::vector<INPUT_RECORD> Keys;
+  const auto Type = [&Keys](wchar_t Char, WORD Key, DWORD Control = 0) {
+    for (BOOL Down : {TRUE, FALSE}) {
+      INPUT_RECORD Record{};
+      Record.EventType = KEY_EVENT;
+      Record.Event.KeyEvent = {Down, 1, Key, 0, {Char}, Control};
+      Keys.push_back(Record);
+    }
+  };
+  Type(L'\x1A', 'Z', LEFT_CTRL_PRESSED);
+  Type(L'\r', VK_RETURN);
+  Type(L'\u00e9', 0);
+  Type(L'o', 'O');
+  Type(L'\r', VK_RETURN);
+  DWORD Written = 0;
+  ASSERT_TRUE(WriteConsoleInputW(Keyboard, Keys.data(), DWORD(Keys.size()), &Written));
+  std::string Typed;
+  {
+    TConsoleReader Reader;
+    char Buffer[16];
+    EXPECT_EQ(0u, Reader.Read(Buffer, sizeof Buffer));
+    // A piece of the line, then the rest.
+    for (size_t Count : {2, 16}) Typed.append(Buffer, Reader.Read(Buffer, Count));
+  }
+  SetStdHandle(STD_INPUT_HANDLE, Before);
+  CloseHandle(Keyboard);
+  FreeConsole();
+  EXPECT_EQ("\xc3\xa9o\n", Typed);
 }
 
 // A CD drive reads in long pieces, whichever form names it: Wine's drive

@@ -82,7 +82,10 @@ bool WriteWav(TRunState& State, const TAxkSample& Sample, uint64_t* DataBytes) {
         << "Skipped" << std::endl;
     return false;
   }
-  Target.MakeFolders(Folder);
+  // Where the folder cannot be made, that is why no file can be created in
+  // it: a read-only drive or a full one says so, not that the path is
+  // missing.
+  const std::string FolderError = Target.MakeFolders(Folder);
   if (ApplyExistingFilePolicy(State, Path) != TPolicyOutcome::Write) return false;
 
   TSampleReader Reader(Sample, State.Buffer->Data(), State.PieceBytes);
@@ -105,8 +108,8 @@ bool WriteWav(TRunState& State, const TAxkSample& Sample, uint64_t* DataBytes) {
     // The system's reason after the path, as for a folder that cannot be
     // read: a file held open by a player is not a full disk.
     case TWavWriteStatus::CreateFailed:
-      Out << "ERROR creating file: " << State.Shown(Path) << ": " << State.Shown(Result.Error)
-          << '\n';
+      Out << "ERROR creating file: " << State.Shown(Path) << ": "
+          << State.Shown(FolderError.empty() ? Result.Error : FolderError) << '\n';
       break;
     case TWavWriteStatus::WriteFailed:
       Out << "ERROR writing file: " << State.Shown(Path) << ": " << State.Shown(Result.Error)

@@ -161,11 +161,12 @@ TEST_F(TConvertTest, FailuresEndTheLine) {
   // cannot take the folder's place.
   WriteFile(Target / "TONE.wav/inside", "keep");
   EXPECT_FALSE(Write(*Load(Tone("TONE", 100))));
+  // The file in the way of the folder is why the file cannot be created.
 #ifdef _WIN32
-  const std::string NoFolder = SystemText(ERROR_PATH_NOT_FOUND);
+  const std::string NoFolder = SystemText(ERROR_ALREADY_EXISTS);
   const std::string FolderInTheWay = SystemText(ERROR_ACCESS_DENIED);
 #else
-  const std::string NoFolder = std::strerror(ENOTDIR), FolderInTheWay = std::strerror(EISDIR);
+  const std::string NoFolder = std::strerror(EEXIST), FolderInTheWay = std::strerror(EISDIR);
 #endif
   EXPECT_EQ("ERROR creating file: " + Target.Path() + NativePath("/KIT/TONE.wav: ") + NoFolder +
                 "\nSkipped\nERROR writing file: " + Target.Path() + NativePath("//TONE.wav: ") +
@@ -218,7 +219,8 @@ TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
   } Cases[] = {
       {"", false, "//TONE.wav", EACCES},
       {"", true, "//TONE.wav", EACCES},
-      {"KIT", false, "/KIT/TONE.wav", ENOENT},  // the folder cannot be made either
+      // The folder cannot be made either, and that is the reason given.
+      {"KIT", false, "/KIT/TONE.wav", EACCES},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Path + std::string(Case.Earlier ? " over an earlier file" : ""));

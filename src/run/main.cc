@@ -1,6 +1,7 @@
 // tolvane: converts the sample files of Yamaha A-series sampler CD-ROMs
 // into RIFF WAVE files.
-#include <iostream>
+#include <istream>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -42,13 +43,37 @@ class TConsoleStream : public std::streambuf {
   std::ostream Stream;
 };
 
+// The program's console input: a stream over the system's console reader.
+// An end of the input ends the read it meets; the stream reads again once
+// the run clears its state, as it does at a console, where the user ends
+// one answer so (Ctrl+Z then Enter on Windows) and may type the next.
+class TConsoleInput : public std::streambuf {
+ public:
+  TConsoleInput() : Stream(this) {}
+  std::istream& In() { return Stream; }
+
+ protected:
+  int_type underflow() override {
+    const size_t Got = Reader.Read(Buffer, sizeof Buffer);
+    if (Got == 0) return traits_type::eof();
+    setg(Buffer, Buffer, Buffer + Got);
+    return traits_type::to_int_type(Buffer[0]);
+  }
+
+ private:
+  TConsoleReader Reader;
+  char Buffer[4096];
+  std::istream Stream;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   RemoveTemporaryOnInterrupt();
   const std::vector<std::string> Args = CommandLineArguments(argc, argv);
   TConsoleStream Output(TStandardStream::Output), Error(TStandardStream::Error);
-  TRunState State(Output.Out(), std::cin);
+  TConsoleInput Input;
+  TRunState State(Output.Out(), Input.In());
   State.Err = &Error.Out();
   State.OutIsTerminal = StandardOutputIsTerminal();
   State.InIsTerminal = StandardInputIsTerminal();

@@ -27,6 +27,10 @@ TPolicyOutcome ApplyExistingFilePolicy(TRunState& Run, const std::string& Path) 
       } else {
         Out << '\n';  // no answer will come: end the question's line
         if (Echo) *Echo << '\n';
+        // A console's input ends for the one read it is typed at (Ctrl+Z
+        // then Enter on Windows): the next question, the next run and the
+        // closing wait read the console again.
+        if (Run.InIsTerminal) Run.In->clear();
       }
       switch (Answer) {
         case 'O':

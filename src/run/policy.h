@@ -16,7 +16,8 @@ enum class TPolicyOutcome {
 // Decides for the output file at Path. The question and its answers go
 // through the run's console streams. When the console input ends while the
 // question is pending, the answer is taken to be "skip all": nothing is
-// replaced without an answer.
+// replaced without an answer. On a console (InIsTerminal) that end answers
+// this question alone, and the input is read again afterwards.
 TPolicyOutcome ApplyExistingFilePolicy(TRunState& Run, const std::string& Path);
 
 #endif  // TOLVANE_RUN_POLICY_H_

@@ -6,11 +6,14 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "media/folder_media.h"
 #include "os/console.h"
 #include "os/path.h"
 #include "run/convert.h"
+#include "run/drop.h"
 #include "run/status.h"
 #include "run/target_names.h"
 
@@ -144,9 +147,9 @@ std::vector<std::string> VisitDirectory(TRunState& State, const std::string& Dir
   std::vector<TDirEntry> Entries;
   std::string Error;
   State.Media->ListDirectory(Dir, &Entries, &Error);
-  if (Dir == State.SourceDir && !State.Media->Warning().empty())
-    Out << "ERROR reading disc: " << State.Shown(Dir) << ": " << State.Shown(State.Media->Warning())
-        << '\n';
+  if (Dir == State.SourceDir)
+    for (const std::string& Warning : State.Media->Warnings())
+      Out << "ERROR reading disc: " << State.Shown(Dir) << ": " << State.Shown(Warning) << '\n';
   if (!Error.empty()) PrintDirectoryError(State, Dir, Error);
 
   // Right halves wait for the end of the directory: a left half may take
@@ -253,7 +256,7 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
   State.BaseTargetDir = State.TargetDir;
   AnchorArgumentPaths({State.SourceDir, State.TargetDir});
   std::string Error;
-  if (!State.Media) State.Media = OpenSourceMedia(State.SourceDir, &Error);
+  if (!State.Media) State.Media = State.OpenMedia(State.SourceDir, &Error);
   if (!State.Media) {
     // Nothing of the source can be read: no walk, and a summary of zeros.
     *State.Out << "ERROR reading disc: " << State.Shown(State.SourceDir) << ": "
@@ -274,40 +277,26 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
   PrintSummary(State);
 }
 
-// Started on a console window of its own: the folder that Source, one of
-// the things dropped onto the program, is converted into. Beside the
-// source, named after it with " WAV" (a file's name without its last
-// extension); for a drive, or where that folder cannot be made, in the
-// user's Music folder: "tolvane", then the drive's volume label, else its
-// letter, else the source's name, with " WAV".
-std::string OwnConsoleTarget(TRunState& State, std::string Source) {
-  while (Source.size() > 1 && IsPathSeparator(Source.back()) && !IsDriveRoot(Source))
-    Source.pop_back();
-  const bool Drive = IsDriveRoot(Source);
-  if (!Drive) {
-    std::string Name(NamePart(Source));
-    const size_t Dot = Name.rfind('.');
-    if (Dot != std::string::npos && Dot > 0 && ProbePath(Source) == TPathKind::File)
-      Name.erase(Dot);
-    const std::string Beside = std::string(FolderPart(Source)) + Name + " WAV";
-    // A folder already there counts as made.
-    State.Target->MakeFolders(Beside);
-    if (!Name.empty() && ProbePath(Beside) == TPathKind::Directory) return Beside;
-  }
-  std::string Name;
-  if (Source.size() >= 2 && Source[1] == ':') {
-    const std::string Root = Source.substr(0, 2) + PathSeparator;
-    Name = State.VolumeLabel(Root);
-    if (Name.empty()) Name = Source.substr(0, 1);
-  }
-  if (Name.empty()) Name = NamePart(Source);
-  const std::string Music = JoinPath(State.MusicFolder(), "tolvane");
-  return JoinPath(Music, OutputName(Name, State.Target->NameRules(Music), " WAV"));
+// The seams of the os layer and the console that a run of one dropped
+// item shares with the run of the whole drop.
+void ShareSystem(const TRunState& From, TRunState& To) {
+  To.Err = From.Err;
+  To.OutIsTerminal = From.OutIsTerminal;
+  To.InIsTerminal = From.InIsTerminal;
+  To.StatusPlace = From.StatusPlace;
+  To.StatusColumns = From.StatusColumns;
+  To.Now = From.Now;
+  To.MusicFolder = From.MusicFolder;
+  To.VolumeLabel = From.VolumeLabel;
+  To.ProbeSource = From.ProbeSource;
+  To.SystemFiles = From.SystemFiles;
+  To.OpenMedia = From.OpenMedia;
 }
 
 // Started on a console window of its own, which closes when the program
-// ends: without arguments the usage, with a hint; otherwise each argument
-// converted in recursive mode into a folder of its own, one run each. The
+// ends: without arguments the usage, with a hint; otherwise the items
+// dropped, each converted in recursive mode into a folder of its own, one
+// run each, but those that go with another, which a line names first. The
 // window waits for Enter at the end.
 void RunOnOwnConsole(TRunState& State, const std::vector<std::string>& Args) {
   std::ostream& Out = *State.Out;
@@ -318,23 +307,31 @@ void RunOnOwnConsole(TRunState& State, const std::vector<std::string>& Args) {
     PrintReminder(State);
   }
   if (!State.Target) State.Target = OpenSystemTarget();
-  for (const std::string& Source : Args) {
-    // A run of its own for every source: its counters and answers start
+  const std::vector<TDroppedItem> Items = PlanDrop(State, Args);
+  for (const TDroppedItem& Item : Items)
+    if (!Item.With.empty())
+      Out << State.Shown(Item.Source) << " is converted with " << State.Shown(Item.With)
+          << (Item.Named ? ", which names it.\n" : ", which holds it.\n");
+  std::unordered_set<std::string> Claimed;
+  for (const TDroppedItem& Item : Items) {
+    if (!Item.With.empty()) continue;
+    // A run of its own for every item: its counters and answers start
     // afresh, on the same console and target.
     TRunState Each(Out, *State.In);
-    Each.Err = State.Err;
-    Each.OutIsTerminal = State.OutIsTerminal;
-    Each.InIsTerminal = State.InIsTerminal;
-    Each.StatusPlace = State.StatusPlace;
-    Each.StatusColumns = State.StatusColumns;
-    Each.Now = State.Now;
-    Each.MusicFolder = State.MusicFolder;
-    Each.VolumeLabel = State.VolumeLabel;
+    ShareSystem(State, Each);
     Each.Target = std::move(State.Target);
-    const std::string Target = OwnConsoleTarget(Each, Source);
+    const TDropFolder Folder = ChooseDropFolder(Each, Item.Source, &Claimed);
     PrintBanner(Each);
-    Out << "Converting into: " << Each.Shown(Target) << '\n';
-    Run(Each, {Source, Target, "-r"});
+    if (Folder.Path.empty()) {
+      Out << "ERROR: there is no Music folder to convert into (" << Each.Shown(Folder.Error)
+          << ")\n";
+      State.Target = std::move(Each.Target);
+      continue;
+    }
+    Out << "Converting into: " << Each.Shown(Folder.Path) << '\n';
+    Run(Each, {Item.Source, Folder.Path, "-r"});
+    // A folder made for a drop that converted nothing is not left behind.
+    if (Folder.Made) Each.Target->RemoveEmptyFolder(Folder.Path);
     State.Target = std::move(Each.Target);
     if (Each.Aborted) break;  // the user ended it: nothing more is converted
     PrintReminder(Each);
@@ -352,6 +349,9 @@ TRunState::TRunState(std::ostream& Out, std::istream& In)
       StatusColumns(StandardErrorColumns),
       MusicFolder(UserMusicFolder),
       VolumeLabel(DriveVolumeLabel),
+      ProbeSource(ProbePath),
+      SystemFiles(std::make_shared<TFolderMedia>()),
+      OpenMedia(OpenSourceMedia),
       Now(LocalTimeOfDay) {}
 
 std::string FormatProcessingTime(double StartTime, double EndTime) {

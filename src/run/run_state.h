@@ -17,6 +17,7 @@
 #include "media/media.h"
 #include "os/buffer.h"
 #include "os/console.h"
+#include "os/source_files.h"
 #include "os/target.h"
 #include "sample/sample.h"
 
@@ -71,10 +72,19 @@ struct TRunState {
   // folder of its own, and the window waits for Enter before it closes.
   bool OwnConsole = false;
   // Where such a run puts what it cannot put beside its source: the user's
-  // Music folder, and a drive's volume label for the folder's name, as the
-  // os layer gives them unless set.
-  std::function<std::string()> MusicFolder;
+  // Music folder (empty with the reason when there is none), and a drive's
+  // volume label for the folder's name; what is at a source's path
+  // (ProbePath); and the system's files, through which the data files
+  // that a dropped image names are found (a TFolderMedia). As the os and
+  // media layers give them unless set.
+  std::function<std::string(std::string* Error)> MusicFolder;
   std::function<std::string(const std::string&)> VolumeLabel;
+  std::function<TPathKind(const std::string&)> ProbeSource;
+  std::shared_ptr<TSourceMedia> SystemFiles;
+  // The media of a source (OpenSourceMedia unless set), which Run opens
+  // unless Media is set.
+  std::function<std::unique_ptr<TSourceMedia>(const std::string& Source, std::string* Error)>
+      OpenMedia;
   TTimeOfDay Now;
   // Opened by Run from SourceDir and the system unless set before.
   std::unique_ptr<TSourceMedia> Media;

@@ -15,7 +15,9 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -913,12 +915,12 @@ TEST(OwnConsole, EverySourceIntoAFolderOfItsOwn) {
        true,
        {JoinPath(Rips, "Vol.2 WAV"), JoinPath(Rips, "Other WAV")},
        {"rips/Other WAV/OTHER.wav", "rips/Vol.2 WAV/TONE.wav"}},
+      // A folder is named after itself there too, on a drive as anywhere.
       {"a parent that cannot be written",
        {JoinPath(Rips, "Vol.2")},
        false,
-       {JoinPath(JoinPath(Music, "tolvane"),
-                 std::string(IsDriveRoot("C:") ? "LABEL" : "Vol.2") + " WAV")},
-       {std::string("Music/tolvane/") + (IsDriveRoot("C:") ? "LABEL" : "Vol.2") + " WAV/TONE.wav"}},
+       {JoinPath(JoinPath(Music, "tolvane"), "Vol.2 WAV")},
+       {"Music/tolvane/Vol.2 WAV/TONE.wav"}},
 #ifdef _WIN32
       // scripts/windows.sh makes Wine's E: a drive with the demo disc.
       {"a drive root",
@@ -938,13 +940,14 @@ TEST(OwnConsole, EverySourceIntoAFolderOfItsOwn) {
       std::filesystem::remove_all(Scratch / Made, Ignored);
     TCapturedRun Run("\n");
     Run.State.OwnConsole = true;
-    Run.State.MusicFolder = [&Music] { return Music; };
+    Run.State.MusicFolder = [&Music](std::string*) { return Music; };
     Run.State.VolumeLabel = [](const std::string&) { return std::string("LABEL"); };
     // A parent that cannot be written: no folder can be made in it.
     struct TReadOnlyRips : TForwardingTarget {
       std::string Rips;
-      void MakeFolders(const std::string& Path) override {
-        if (Path.compare(0, Rips.size(), Rips) != 0) Inner->MakeFolders(Path);
+      std::string MakeFolders(const std::string& Path) override {
+        if (Path.compare(0, Rips.size(), Rips) == 0) return std::strerror(EACCES);
+        return Inner->MakeFolders(Path);
       }
     };
     if (!Case.ParentWritable) {

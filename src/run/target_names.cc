@@ -35,7 +35,11 @@ bool IsForbiddenOnWindows(char C) {
 }  // namespace
 
 std::string OutputName(std::string_view Name, TNameRules Rules, std::string_view Extension) {
-  std::string Made = TextFromDiscName(Name);
+  return OutputNameOfText(TextFromDiscName(Name), Rules, Extension);
+}
+
+std::string OutputNameOfText(std::string_view Text, TNameRules Rules, std::string_view Extension) {
+  std::string Made(Text);
   // A file system whose names are Unicode (NTFS, exFAT, FAT's long names)
   // refuses bytes that form no UTF-8; such a name is taken in code page
   // 1252, as Windows takes it. (On Windows the text is UTF-8 already.)
@@ -61,15 +65,7 @@ std::string OutputName(std::string_view Name, TNameRules Rules, std::string_view
 }
 
 std::string ClaimKey(std::string_view Path, TNameRules Rules) {
-  std::string Key;
-  Key.reserve(Path.size());
-  for (char C : Path) {
-    if (IsPathSeparator(C)) {
-      if (!Key.empty() && Key.back() == PathSeparator) continue;
-      C = PathSeparator;
-    }
-    Key += C;
-  }
+  const std::string Key = WithOneSeparator(Path);
   // Such a file system takes names alike in upper case for one name.
   return Rules == TNameRules::Windows ? UpperCaseUtf8(Key) : Key;
 }

@@ -27,6 +27,10 @@
 // - where the system hides a name that begins with "." (Linux), such a
 //   name gets "_" in front, whatever the rules.
 std::string OutputName(std::string_view Name, TNameRules Rules, std::string_view Extension = "");
+// The same for a name that is the program's text already (a dropped
+// folder's, a drive's label), which no code page is applied to.
+std::string OutputNameOfText(std::string_view Text, TNameRules Rules,
+                             std::string_view Extension = "");
 
 // The key under which a run claims the output path Path: runs of
 // separators count as one, and under Windows rules the path is in upper

@@ -343,8 +343,9 @@ TEST(OutputNames, EverySampleGetsAFileOfItsOwn) {
 // UTF-8 refused, as those drivers refuse it (EILSEQ).
 class TUnicodeNamesTarget : public TWindowsRulesTarget {
  public:
-  void MakeFolders(const std::string& Path) override {
-    if (IsUtf8(Path)) Inner->MakeFolders(Path);
+  std::string MakeFolders(const std::string& Path) override {
+    if (!IsUtf8(Path)) return std::strerror(EILSEQ);
+    return Inner->MakeFolders(Path);
   }
   std::unique_ptr<TTargetFile> CreateTemporary(const std::string& Path,
                                                std::string* Error) override {

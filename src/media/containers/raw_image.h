@@ -2,9 +2,12 @@
 // an ISO image (the 2048 bytes of user data of each sector), a raw BIN
 // given alone (raw sectors of 2352 bytes, or 2448 with subchannel data,
 // with or without the two seconds of pregap), and the disc in a CD drive.
-// Each is told by its content: the standard identifier of the first
-// volume descriptor in the user data of sector 16. Each holds one data
-// track in its own file, the drive's disc one a session.
+// An ISO image and a drive are told by their content, the standard
+// identifier of a volume descriptor in the user data of sector 16 (or,
+// where that one is damaged, of one of the blocks after it), and hold one
+// data track, the drive's disc one a session; a raw BIN by the sync
+// patterns and headers of its data sectors, which say its tracks and
+// sessions.
 #ifndef TOLVANE_MEDIA_CONTAINERS_RAW_IMAGE_H_
 #define TOLVANE_MEDIA_CONTAINERS_RAW_IMAGE_H_
 
@@ -35,8 +38,18 @@ struct TRawStart {
 // when no such sector is found.
 std::optional<TRawStart> FindRawStart(TSourceFile& File);
 
-// A raw BIN given alone, as FindRawStart finds it. Where its track lies on
-// the disc is not known, as of an ISO image.
+// A raw BIN given alone, a disc's sessions copied one after the other
+// without the gaps between them (a BIN whose sheet is lost). Its data
+// sectors carry their disc address and mode: one pass forward over the
+// BIN finds every run of data sectors whose addresses count up (reading a
+// sector's header every two seconds of sectors, less than any track, and
+// every header between two that do not continue one another), each a data
+// track at the address its headers say, its volume from its first sector
+// or two seconds in. Audio sectors have no sync pattern: as many of them
+// as a track holds (four seconds) are an audio track. Where the addresses
+// jump by a gap between sessions, a session begins. A BIN whose headers
+// say no run (their addresses do not count up) is one track in the format
+// FindRawStart finds, where its track lies on the disc not known.
 bool ReadRawImage(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
                   std::string* Error);
 

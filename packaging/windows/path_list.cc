@@ -1,4 +1,4 @@
-#include "windows/path_list.h"
+#include "packaging/windows/path_list.h"
 
 #include <vector>
 
@@ -36,9 +36,9 @@ bool SameFolder(std::wstring_view A, std::wstring_view B) {
   return true;
 }
 
-bool AddToPath(std::wstring& PathValue, std::wstring_view Folder) {
+bool AddToPath(std::wstring& PathValue, std::wstring_view Folder, const TExpandEntry& Expand) {
   for (std::wstring_view Entry : Entries(PathValue))
-    if (SameFolder(Entry, Folder)) return false;
+    if (SameFolder(Expand(Entry), Folder)) return false;
   // A value that ends in ";" keeps that empty entry, so that taking the
   // folder out again gives back the value as it was.
   if (!PathValue.empty()) PathValue += Separator;
@@ -46,13 +46,13 @@ bool AddToPath(std::wstring& PathValue, std::wstring_view Folder) {
   return true;
 }
 
-bool RemoveFromPath(std::wstring& PathValue, std::wstring_view Folder) {
+bool RemoveFromPath(std::wstring& PathValue, std::wstring_view Folder, const TExpandEntry& Expand) {
   // Joining the entries that stay takes each one out with a separator:
   // the one before it, or after it when it is the first.
   std::wstring Kept;
   bool Removed = false, First = true;
   for (std::wstring_view Entry : Entries(PathValue)) {
-    if (SameFolder(Entry, Folder)) {
+    if (SameFolder(Expand(Entry), Folder)) {
       Removed = true;
       continue;
     }

@@ -1,10 +1,13 @@
-#include "windows/path_list.h"
+#include "packaging/windows/path_list.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const std::wstring Folder = L"C:\\Users\\Ann\\AppData\\Local\\Programs\\tolvane";
+
+// Entries as they stand, as in a value of type REG_SZ.
+std::wstring AsWritten(std::wstring_view Entry) { return std::wstring(Entry); }
 
 TEST(PathList, SameFolder) {
   struct TCase {
@@ -45,9 +48,9 @@ TEST(PathList, AddThenRemoveGivesBackTheValue) {
   };
   for (const TCase& Case : Cases) {
     std::wstring Value = Case.Before;
-    EXPECT_TRUE(AddToPath(Value, Folder));
+    EXPECT_TRUE(AddToPath(Value, Folder, AsWritten));
     EXPECT_EQ(Case.Added, Value);
-    EXPECT_TRUE(RemoveFromPath(Value, Folder));
+    EXPECT_TRUE(RemoveFromPath(Value, Folder, AsWritten));
     EXPECT_EQ(Case.Before, Value);
   }
 }
@@ -57,7 +60,7 @@ TEST(PathList, AddKeepsAValueThatHasTheFolder) {
        {std::wstring(L"C:\\bin;c:\\users\\ann\\appdata\\local\\programs\\TOLVANE\\;D:\\x"),
         Folder}) {
     const std::wstring Before = Value;
-    EXPECT_FALSE(AddToPath(Value, Folder));
+    EXPECT_FALSE(AddToPath(Value, Folder, AsWritten));
     EXPECT_EQ(Before, Value);
   }
 }
@@ -76,9 +79,31 @@ TEST(PathList, RemoveTakesOutEveryEntryOfTheFolderAndNothingElse) {
   };
   for (const TCase& Case : Cases) {
     std::wstring Value = Case.Before;
-    EXPECT_EQ(Case.Before != Case.After, RemoveFromPath(Value, Folder)) << Case.Before;
+    EXPECT_EQ(Case.Before != Case.After, RemoveFromPath(Value, Folder, AsWritten)) << Case.Before;
     EXPECT_EQ(Case.After, Value);
   }
+}
+
+// An entry that names the folder through a variable names it: the folder
+// is not added again, and is taken out in that form; an entry that only
+// looks alike once expanded stays.
+TEST(PathList, EntriesAreComparedExpanded) {
+  const TExpandEntry Expand = [](std::wstring_view Entry) {
+    std::wstring Expanded(Entry);
+    const std::wstring Variable = L"%LOCALAPPDATA%";
+    if (Expanded.compare(0, Variable.size(), Variable) == 0)
+      Expanded.replace(0, Variable.size(), L"C:\\Users\\Ann\\AppData\\Local");
+    return Expanded;
+  };
+  const std::wstring Written = L"C:\\bin;%LOCALAPPDATA%\\Programs\\tolvane\\;D:\\x";
+  std::wstring Value = Written;
+  EXPECT_FALSE(AddToPath(Value, Folder, Expand));
+  EXPECT_EQ(Written, Value);
+  EXPECT_TRUE(AddToPath(Value, Folder, AsWritten));  // where nothing is expanded
+  EXPECT_TRUE(RemoveFromPath(Value, Folder, Expand));
+  EXPECT_EQ(L"C:\\bin;D:\\x", Value);
+  Value = L"%OTHER%\\Programs\\tolvane";
+  EXPECT_FALSE(RemoveFromPath(Value, Folder, Expand));
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 // The value HKCU\Environment\Path is read and written whole, whatever its
 // length, and keeps its type (REG_EXPAND_SZ, or REG_SZ where it is that);
 // a value that does not exist yet is made REG_EXPAND_SZ, and one that
-// becomes empty is deleted. Running programs are told of the change with
-// WM_SETTINGCHANGE. Exit status 0 when the PATH is as asked (also when it
-// was so already), 1 with a line on standard error otherwise.
+// becomes empty is deleted. An entry names FOLDER as the system reads it,
+// its variables expanded where the value is REG_EXPAND_SZ: so
+// "%LOCALAPPDATA%\Programs\tolvane" is the folder it stands for, added by
+// no one twice and removed in that form too. Running programs are told of
+// a change with WM_SETTINGCHANGE. Exit status 0 when the PATH was changed,
+// 2 when it was as asked already, 1 with a line on standard error
+// otherwise.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -18,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/path_list.h"
+#include "packaging/windows/path_list.h"
 
 namespace {
 
@@ -26,6 +30,20 @@ constexpr const wchar_t* EnvironmentKey = L"Environment";
 constexpr const wchar_t* PathName = L"Path";
 // How long a program that does not answer WM_SETTINGCHANGE is waited for.
 constexpr UINT BroadcastTimeoutMs = 5000;
+// The exit status when the PATH was as asked already.
+constexpr int Unchanged = 2;
+
+// Entry with its variables expanded, as the system reads an entry of a
+// REG_EXPAND_SZ value; as it stands where one cannot be.
+std::wstring Expanded(std::wstring_view Entry) {
+  const std::wstring Given(Entry);
+  const DWORD Length = ExpandEnvironmentStringsW(Given.c_str(), nullptr, 0);
+  if (Length == 0) return Given;
+  std::wstring Out(Length, L'\0');
+  if (ExpandEnvironmentStringsW(Given.c_str(), Out.data(), Length) != Length) return Given;
+  Out.resize(Length - 1);
+  return Out;
+}
 
 int Fail(const wchar_t* What, LONG Code) {
   wchar_t* Text = nullptr;
@@ -86,7 +104,11 @@ int wmain(int Argc, wchar_t** Argv) {
     return Fail(L"the user's PATH is not a string", ERROR_INVALID_DATA);
   }
 
-  const bool Changed = Command == L"add" ? AddToPath(Value, Folder) : RemoveFromPath(Value, Folder);
+  const TExpandEntry Expand = [Type](std::wstring_view Entry) {
+    return Type == REG_EXPAND_SZ ? Expanded(Entry) : std::wstring(Entry);
+  };
+  const bool Changed =
+      Command == L"add" ? AddToPath(Value, Folder, Expand) : RemoveFromPath(Value, Folder, Expand);
   if (Changed) {
     if (Value.empty())
       Result = RegDeleteValueW(Key, PathName);
@@ -96,9 +118,8 @@ int wmain(int Argc, wchar_t** Argv) {
   }
   RegCloseKey(Key);
   if (Result != ERROR_SUCCESS) return Fail(L"cannot write the user's PATH", Result);
-  if (Changed)
-    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
-                        reinterpret_cast<LPARAM>(EnvironmentKey), SMTO_ABORTIFHUNG,
-                        BroadcastTimeoutMs, nullptr);
+  if (!Changed) return Unchanged;
+  SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(EnvironmentKey),
+                      SMTO_ABORTIFHUNG, BroadcastTimeoutMs, nullptr);
   return 0;
 }
