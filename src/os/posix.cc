@@ -12,9 +12,8 @@
 //   the target: writing (WriteAll), the record of a named temporary that
 //     the signal handler removes, the target file and its commit, the
 //     name rules by file system, TPosixTarget;
-//   signals (RemoveTemporaryOnInterrupt), the clock, the terminal (and
-//     where standard error shows a status), the arguments, the console
-//     writer and the texts of disc names.
+//   signals (RemoveTemporaryOnInterrupt), the clock, the terminals, the
+//     arguments, the console writer and the texts of disc names.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -81,8 +80,8 @@ ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count, int* Fai
 // A file, or with a sector size a block device. A file is read through
 // the page cache, which reads and fails a page at a time. A device is
 // opened a second time past the page cache where the system allows it
-// (DirectFd), and read there, a sector at a time, when a damaged disc is
-// salvaged; without that it has no read past the cache.
+// (DirectFd), where the salvage reads it from its first read (a failing
+// read is then one failed request); without that it has no read past it.
 class TPosixSourceFile : public TSourceFile {
  public:
   TPosixSourceFile(int Fd, uint64_t Size, size_t SectorSize, int DirectFd)
@@ -598,8 +597,8 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare, std
     return nullptr;
   }
   fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-  // A device opened again past the page cache, for the salvage of a
-  // damaged disc; where the system refuses, it is read through the cache.
+  // A device opened again past the page cache, where a drive is read;
+  // where the system refuses, it is read through the cache.
   int DirectFd = -1;
 #ifdef O_DIRECT
   if (SectorSize) DirectFd = open(OpenFilePath(Fd).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);

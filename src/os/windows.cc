@@ -426,12 +426,12 @@ std::unique_ptr<TSourceFile> OpenSourceFileOn(const std::string& Path, TShare Sh
   }
   // Where the system refuses the second handle, the file is read through
   // the cache.
-  const HANDLE Unbuffered =
-      PastCache ? CreateFileW(Full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_NO_BUFFERING, nullptr)
-                : INVALID_HANDLE_VALUE;
-  return std::make_unique<TWindowsSourceFile>(
-      Handle, SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow), Unbuffered, size_t(Sector));
+  const HANDLE Unbuffered = PastCache
+                                ? CreateFileW(Full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr)
+                                : INVALID_HANDLE_VALUE;
+  return std::make_unique<TWindowsSourceFile>(Handle, SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow),
+                                              Unbuffered, size_t(Sector));
 }
 
 std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
