@@ -20,7 +20,7 @@
 // in it fails at once, with the reason it failed with. An isolated bad
 // sector so costs four failed requests (the read that met it and three
 // tries), a run of N >= 16 bad sectors N + 33 (1.17 a sector for 200,
-// 1.03 for 1000), and each read that failed up to 127 good sectors read
+// 1.03 for 1000), and each read that failed up to 511 good sectors read
 // alone before its first bad one. (A raw sector that its check finds
 // damaged for good is not read again either: sector_source.h.)
 #ifndef TOLVANE_MEDIA_SALVAGE_H_
@@ -38,7 +38,7 @@
 constexpr int ReadTries = 3;
 constexpr int RunToTryOnce = 16;
 // The longest read past the cache, through the salvage's buffer.
-constexpr size_t LongReadBytes = size_t(256) << 10;
+constexpr size_t LongReadBytes = size_t(1) << 20;
 // The largest unit read alone. A file that gives a larger one (none that
 // tolvane reads does: a page, a device's sector and a disc's sector are all
 // smaller) is salvaged in parts of this size read through the cache, as a
