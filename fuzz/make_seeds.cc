@@ -2,8 +2,9 @@
 // as the tests build theirs:
 //   DIR/sample/  inputs of the sample target: one file, or a stereo pair
 //                joined by RightHalfMark;
-//   DIR/disc/N/  small disc folders, which scripts/fuzz.sh turns into the
-//                images that seed the image target;
+//   DIR/disc/N/  small disc folders, the last with symbolic links of
+//                every kind, which scripts/fuzz.sh turns into the images
+//                that seed the image target;
 //   DIR/image/   images written here: one whose Joliet directory claims
 //                0xFFFFFFFF bytes, with data after it, and raw images
 //                with each sector's EDC and parity: of one session, with
@@ -89,8 +90,19 @@ std::vector<std::string> SampleSeeds() {
   return Seeds;
 }
 
+// A symbolic link at Path to Target.
+bool PutLink(const std::filesystem::path& Path, const std::string& Target) {
+  std::error_code Failed;
+  std::filesystem::create_directories(Path.parent_path(), Failed);
+  std::filesystem::create_symlink(Target, Path, Failed);
+  return !Failed;
+}
+
 // A disc of a volume-name file, mono and looped samples, a stereo pair in
-// F-numbered files and a second volume in a subfolder.
+// F-numbered files and a second volume in a subfolder; the last variant
+// holds symbolic links besides: to a file (relative, up a level, from
+// the root, through other links and through a link to a folder), to a
+// folder, dangling, out of the disc, and loops.
 bool WriteDisc(const std::filesystem::path& Dir, int Variant) {
   TSynthSample Looped = KitTone("LOOP", 200);
   Looped.LoopFlag = 1;
@@ -102,6 +114,19 @@ bool WriteDisc(const std::filesystem::path& Dir, int Variant) {
   if (Variant > 0)
     Ok = Ok && Put(Dir / "SUB" / "F002", BuildVolumeFile("SECOND")) &&
          Put(Dir / "SUB" / "DEEPER" / "SMP_0002.001", BuildSampleFile(KitTone("DEEP", 100)));
+  if (Variant > 1)
+    for (const auto& [Link, Target] : std::vector<std::pair<std::string, std::string>>{
+             {"LINKS/REL", "../SMP_0001.001"},
+             {"LINKS/ABS", "/F007"},
+             {"LINKS/CHAIN", "REL"},
+             {"LINKS/TODIR", "../SUB"},
+             {"LINKS/THROUGH", "TODIR/DEEPER/SMP_0002.001"},
+             {"LINKS/DANGLING", "NOWHERE"},
+             {"LINKS/OUT", "../../OUTSIDE"},
+             {"LINKS/LOOP1", "LOOP2"},
+             {"LINKS/LOOP2", "LOOP1"},
+             {"SUB/DEEPER/UP", "../../F008"}})
+      Ok = Ok && PutLink(Dir / Link, Target);
   return Ok;
 }
 
@@ -378,7 +403,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> Seeds = SampleSeeds();
   for (size_t I = 0; I < Seeds.size(); ++I)
     Ok = Put(Dir / "sample" / ("seed-" + std::to_string(I)), Seeds[I]) && Ok;
-  for (int Variant = 0; Variant < 2; ++Variant)
+  for (int Variant = 0; Variant < 3; ++Variant)
     Ok = WriteDisc(Dir / "disc" / std::to_string(Variant), Variant) && Ok;
   Ok = Put(Dir / "image" / "joliet-ffffffff.iso", HugeJolietDirectory()) && Ok;
   Ok = Put(Dir / "image" / "mode1.bin", RawImage(SeedVolume({}), TRawSectorKind::Mode1)) && Ok;

@@ -36,7 +36,7 @@ case $TARGET in
     SEEDS="$FUZZ/seeds/image"
     mkdir -p "$SEEDS"
     for disc in "$FUZZ/seeds/disc"/*; do
-      genisoimage -quiet -no-pad -r -V SEED -o "$SEEDS/$(basename "$disc").iso" "$disc"
+      genisoimage -quiet -no-pad -r -J -V SEED -o "$SEEDS/$(basename "$disc").iso" "$disc"
       genisoimage -quiet -no-pad -V SEED -o "$SEEDS/$(basename "$disc")-plain.iso" "$disc"
     done
     # The seeds must convert, or the fuzzer would only meet the error path.

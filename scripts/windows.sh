@@ -61,8 +61,10 @@ echo "tolvane.exe imports only system DLLs: $(echo $imports)"
 # Fixtures the Windows tests read, made on the Linux side: the demo disc
 # as a folder and mastered into a Joliet image; a disc of its samples under
 # names that code page 1252 would make alike ("日1" and "中1" both "_1",
-# the folders "日本" and "中国" both "__"), as a folder and an image; and a
-# disc whose names only Rock Ridge keeps, mastered with Rock Ridge alone.
+# the folders "日本" and "中国" both "__"), as a folder and an image; a
+# disc whose names only Rock Ridge keeps, mastered with Rock Ridge alone;
+# and the demo disc with a symbolic link to a sample, as a folder and an
+# image with Rock Ridge and Joliet.
 master_fixtures() {
   local names="$FIXTURES/joliet-names"
   rm -rf "$FIXTURES" &&
@@ -77,7 +79,10 @@ master_fixtures() {
     cp "$FIXTURES/demo-disc/BONUS/SMP_0002.001" "$names/中国/A" &&
     genisoimage -quiet -J -input-charset utf-8 -o "$FIXTURES/joliet-names.iso" "$names" &&
     "$BUILD/tolvane_mkdemo" --rock-ridge "$FIXTURES/rock-ridge-disc" &&
-    genisoimage -quiet -R -o "$FIXTURES/rock-ridge.iso" "$FIXTURES/rock-ridge-disc"
+    genisoimage -quiet -R -o "$FIXTURES/rock-ridge.iso" "$FIXTURES/rock-ridge-disc" &&
+    "$BUILD/tolvane_mkdemo" "$FIXTURES/links-disc" &&
+    ln -s SMP_0001.001 "$FIXTURES/links-disc/LINK.001" &&
+    genisoimage -quiet -J -R -o "$FIXTURES/links.iso" "$FIXTURES/links-disc"
 }
 run_step "Mastering the demo disc's images" master_fixtures
 

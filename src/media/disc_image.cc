@@ -13,9 +13,11 @@
 // After Open no directory is read again: a path is found level by level
 // by a binary search of each sorted listing.
 //
-// The two trees combine into one (tree_pairing.h): after both are read,
-// the combined directories are made from their copies in each tree, the
-// root first, each entry's name chosen by the listing rules Open is given.
+// The primary tree's Rock Ridge symbolic links are followed once it is
+// read (tree_links.h). The two trees combine into one (tree_pairing.h):
+// after both are read, the combined directories are made from their
+// copies in each tree, the root first, each entry's name chosen by the
+// listing rules Open is given.
 //
 // Loops and depth: each tree's directories are read from a list that grows
 // as subdirectories are found, and merged from a list of work, never by
@@ -41,6 +43,7 @@
 #include "media/iso9660.h"
 #include "media/salvage.h"
 #include "media/sector_source.h"
+#include "media/tree_links.h"
 #include "media/tree_pairing.h"
 #include "media/volume_descriptors.h"
 #include "os/path.h"
@@ -305,7 +308,7 @@ struct TDiscImageMedia::TDisc {
       // first of the root.
       if (std::exchange(FirstRecord, false) && D == 0 && !Joliet && Record.IsSelf()) {
         SuspOffset = SuspStart(Record);
-        Tree->RockRidgeNames = SuspOffset && Rules.RockRidgeNames;
+        Tree->RockRidge = SuspOffset.has_value();
       }
       if (Record.IsSelf() || Record.IsParent()) return;
       const TSuspEntries Susp = Joliet ? TSuspEntries() : SuspEntries(Record);
@@ -330,15 +333,10 @@ struct TDiscImageMedia::TDisc {
       ++Others;
       TTreeEntry Entry;
       Last = Identifier;
-      // A Joliet name of one odd byte holds no character.
-      std::string Name = Identifier.empty() ? "_" : std::move(Identifier);
-      if (Tree->RockRidgeNames && Susp.Name && !Susp.Name->empty()) {
-        Name = RockRidgeName(*Susp.Name);
-        Entry.RockRidge = true;
-      }
-      Entry.NameAt = uint32_t(Tree->Names.size());
-      Entry.NameLength = uint16_t(std::min<size_t>(Name.size(), UINT16_MAX));
-      Tree->Names.append(Name, 0, Entry.NameLength);
+      // A Joliet name of one odd byte holds no character. A Rock Ridge name
+      // is kept whatever the rules: the pairing and the links read it.
+      Tree->AddName(&Entry, Identifier.empty() ? "_" : Identifier,
+                    Susp.Name ? *Susp.Name : std::string(), !Rules.RockRidgeNames);
       Entry.Hidden = (Record.Flags & HiddenFlag) != 0;
       std::optional<TExtent> Directory;
       if (Susp.ChildLink)
@@ -362,9 +360,10 @@ struct TDiscImageMedia::TDisc {
         Entry.Kind = TEntryKind::File;
         Entry.Extent = Record.Extent;
         Entry.Index = uint32_t(Tree->Extents.size());
-        Continuing = (Record.Flags & MultiExtentFlag) != 0;
+        Continuing = !Susp.Link && (Record.Flags & MultiExtentFlag) != 0;
       }
       Tree->Entries.push_back(Entry);
+      if (Susp.Link && Entry.Kind == TEntryKind::File) AddLink(Tree, D, *Susp.Link);
     };
     // Records never cross a block, so a block that cannot be read costs
     // its own records alone: the reading goes on after it.
@@ -437,12 +436,13 @@ struct TDiscImageMedia::TDisc {
     while (!Pending.empty()) {
       const TWork Work = Pending.back();
       Pending.pop_back();
-      TMergedDir Merged = MergeDirectory(P, Work.Primary, J, Work.Joliet, Rules.HideDotNames);
+      TMergedDir Merged =
+          MergeDirectory(P, Work.Primary, J, Work.Joliet, Rules.RockRidgeNames, Rules.HideDotNames);
       std::vector<TNode> Nodes;
       Nodes.reserve(Merged.Entries.size());
       for (const TMergedEntry& Entry : Merged.Entries) {
-        const TTree& Tree = Entry.From() == JolietTree ? J : P;
-        const TTreeEntry& Record = Tree.Entries[Entry.Record()];
+        const TTree* Tree = nullptr;
+        const TTreeEntry& Record = DataOf(P, J, Entry, &Tree);
         TNode Node;
         Node.NameAt = Entry.NameAt;
         Node.NameLength = Entry.NameLength;
@@ -451,14 +451,14 @@ struct TDiscImageMedia::TDisc {
         Node.Fault = Record.Fault;
         Node.Extent = Record.Extent;
         if (Record.Kind == TEntryKind::File) {
-          const std::vector<TExtent> All = Tree.FileExtents(Record);
-          Node.Size = Record.Fault == TFileFault::None ? HeldSize(All) : Tree.Claimed(Record);
+          const std::vector<TExtent> All = Tree->FileExtents(Record);
+          Node.Size = Record.Fault == TFileFault::None ? HeldSize(All) : Tree->Claimed(Record);
         }
         if (Record.MoreCount > 0) {
           Node.Index = uint32_t(Extents.size());
           Node.MoreCount = Record.MoreCount;
-          Extents.insert(Extents.end(), Tree.Extents.begin() + Record.Index,
-                         Tree.Extents.begin() + Record.Index + Record.MoreCount);
+          Extents.insert(Extents.end(), Tree->Extents.begin() + Record.Index,
+                         Tree->Extents.begin() + Record.Index + Record.MoreCount);
         }
         if (Node.Kind == TEntryKind::Directory) {
           Node.Index = uint32_t(Dirs.size());
@@ -558,6 +558,7 @@ struct TDiscImageMedia::TDisc {
       Warnings.push_back(DescribeLoss(Set) + "; " + DescribeTreesRead(Set, Plain, Joliet));
     TTree P, J;
     if (Plain) ReadTree(&P, PrimaryTree, Iso->Root);
+    ResolveLinks(&P);
     if (Joliet) ReadTree(&J, JolietTree, Set.Joliet->Root);
     IndexTrees(&P, &J);
     Merge(P, J);

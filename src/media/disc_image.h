@@ -45,6 +45,9 @@ struct TListingRules {
 // with the hidden (existence) flag is listed as Hidden, and so is a name
 // beginning with "." where the rules hide such names, as the system does
 // in a folder. (tree_pairing.h says how the trees' entries are paired.)
+// A Rock Ridge symbolic link that leads to a file of the disc is listed
+// as that file, under the rules of either system; any other is neither
+// file nor directory (tree_links.h).
 //
 // Where the primary tree carries Rock Ridge, directories that the
 // mastering tool moved out of a tree too deep for ISO-9660 are listed

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -383,11 +384,21 @@ uint16_t WavChannels(const std::string& Wav) {
 }
 
 // Masters the folder's tree as How says and converts the image: as the
-// folder converted.
-void ExpectMasteredLikeTheFolder(const TFolderRun& Folder, const TMastering& How) {
+// folder converted, by this system's listing rules and, with WindowsToo,
+// by Windows's as well.
+void ExpectMasteredLikeTheFolder(const TFolderRun& Folder, const TMastering& How,
+                                 bool WindowsToo = false) {
   TScratchDir Scratch;
   ASSERT_TRUE(Master(How, Folder.Tree, Scratch / "disc.iso"));
   ExpectLikeTheFolder(Folder, Scratch / "disc.iso", Scratch / "wav");
+  if (!WindowsToo) return;
+  SCOPED_TRACE("Windows's rules");
+  TFolderMedia Files;
+  std::string Error;
+  std::unique_ptr<TSourceMedia> Media =
+      TDiscImageMedia::Open(Files, Scratch / "disc.iso", &Error, /*Drive=*/false, WindowsListing);
+  ASSERT_TRUE(Media) << Error;
+  ExpectLikeTheFolder(Folder, Scratch / "disc.iso", Scratch / "windows", std::move(Media));
 }
 
 // An image of one of a test's trees: the tree's folder by name, and how
@@ -535,6 +546,116 @@ TEST(DiscImageTest, EveryEntryOfEitherTree) {
   for (const TTreeImage& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     ExpectMasteredLikeTheFolder(Folders[Case.Tree], Case.How);
+  }
+}
+
+void MakeDirectories(const std::string& Path) { std::filesystem::create_directories(Path); }
+
+// Hard links in a folder of their own, FOLDER/NAME of FROM/NAME.
+void HardLinks(const std::string& From, const std::string& Folder,
+               const std::vector<std::string>& Names) {
+  MakeDirectories(Folder);
+  for (const std::string& Name : Names)
+    ASSERT_EQ(link((From + "/" + Name).c_str(), (Folder + "/" + Name).c_str()), 0) << Name;
+}
+
+// Folders that hold no file of their own are listed once, though their
+// primary names differ from their Joliet names: kit copies of hard links
+// (genisoimage's level 1 names KITCOPYO, KITCOPYT and KITCO000, the last
+// two of folders whose forms collided; xorriso's KITCOPYO, KITCOPY0 and
+// KITCOPY1), folders of empty files and of an empty folder alone. So are
+// those whose Rock Ridge names are longer than Joliet's 64 units (there
+// Windows's rules show the cut Joliet names, which the folder does not).
+TEST(DiscImageTest, FoldersOfNothingOfTheirOwnAreListedOnce) {
+  TScratchDir Fixture;
+  const std::string Copies = Fixture / "copies", Long = Fixture / "long";
+  WriteFile(Copies + "/Kit/F001", BuildVolumeFile("KIT"));
+  WriteFile(Copies + "/Kit/KICK.SMP", Sample("KICK", "", 1200, 110));
+  WriteFile(Copies + "/Kit/SNARE.SMP", Sample("SNARE", "", 1300, 220));
+  for (const char* Copy : {"KitCopyOne", "KitCopyTwo", "KitCopyThree"})
+    HardLinks(Copies + "/Kit", Copies + "/" + Copy, {"F001", "KICK.SMP", "SNARE.SMP"});
+  WriteFile(Copies + "/EmptyOne/EMPTY", "");
+  WriteFile(Copies + "/EmptyOne/F001", BuildVolumeFile("EMPTY ONE"));
+  WriteFile(Copies + "/EmptyOne/PAD.SMP", Sample("PAD", "", 1400, 330));
+  MakeDirectories(Copies + "/EmptyTwo/Nothing");
+  MakeDirectories(Copies + "/EmptyThree/Nothing");
+  WriteFile(Long + "/F001", BuildVolumeFile("LONG"));
+  WriteFile(Long + "/KICK.SMP", Sample("KICK", "", 1200, 110));
+  MakeDirectories(Long + "/" + std::string(70, 'L') + "/Nothing");
+  MakeDirectories(Long + "/" + std::string(70, 'M') + "/EMPTY");
+  WriteFile(Long + "/" + std::string(70, 'M') + "/EMPTY/EMPTY", "");
+  const TFolderRun FromCopies = ConvertFolder(Copies, Fixture / "copies.wav");
+  ASSERT_EQ(FromCopies.Files.size(), 9u) << FromCopies.Text;
+  for (const auto& [Label, How] : std::vector<std::pair<std::string, TMastering>>{
+           {"genisoimage -J", Genisoimage({"-J"})},
+           {"genisoimage -J -R", Genisoimage({"-J", "-R"})},
+           {"genisoimage -J, level 2", Genisoimage({"-J", "-iso-level", "2"})},
+           {"xorriso -as mkisofs -J", Xorriso({"-J"})}}) {
+    SCOPED_TRACE(Label);
+    ExpectMasteredLikeTheFolder(FromCopies, How, /*WindowsToo=*/true);
+  }
+  const TFolderRun FromLong = ConvertFolder(Long, Fixture / "long.wav");
+  for (const auto& [Label, How] : std::vector<std::pair<std::string, TMastering>>{
+           {"genisoimage -J -R", Genisoimage({"-J", "-R"})},
+           {"xorriso -as mkisofs -J -R", Xorriso({"-J", "-R"})}}) {
+    SCOPED_TRACE(Label);
+    ExpectMasteredLikeTheFolder(FromLong, How);
+  }
+}
+
+// Two folders of the same files are two folders: KIT3 holds hard links of
+// KIT1's files, and each is hidden from one tree, so that the primary
+// tree's KIT3 and the Joliet tree's KIT1 hold files of the same extents.
+TEST(DiscImageTest, FoldersOfTheSameFilesAreNotTakenForOne) {
+  TScratchDir Fixture;
+  const std::string Tree = Fixture / "tree";
+  WriteFile(Tree + "/KIT1/F001", BuildVolumeFile("KIT"));
+  WriteFile(Tree + "/KIT1/KICK.SMP", Sample("KICK", "", 1200, 110));
+  HardLinks(Tree + "/KIT1", Tree + "/KIT3", {"F001", "KICK.SMP"});
+  const TFolderRun Folder = ConvertFolder(Tree, Fixture / "tree.wav");
+  ASSERT_EQ(Folder.Files, (std::vector<std::string>{"KIT/KICK 2.wav", "KIT/KICK.wav"}));
+  const std::vector<std::string> Hide = {"-hide", "KIT1", "-hide-joliet", "KIT3"};
+  for (const auto& [Label, Options] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"genisoimage -J -r", {"-J", "-r"}}, {"genisoimage -J", {"-J"}}}) {
+    SCOPED_TRACE(Label);
+    std::vector<std::string> All = Options;
+    All.insert(All.end(), Hide.begin(), Hide.end());
+    ExpectMasteredLikeTheFolder(Folder, Genisoimage(All), /*WindowsToo=*/true);
+  }
+}
+
+// Rock Ridge symbolic links convert as the links of the folder: one to a
+// file (relative, up a level, through another link, through a link to a
+// folder) like that file; one to a folder, a dangling one and a loop not
+// at all. genisoimage puts each link into Joliet as a file of no bytes,
+// which is the link; xorriso leaves it out of Joliet. Under Windows's
+// rules the links are followed alike.
+TEST(DiscImageTest, SymbolicLinksConvertAsInTheFolder) {
+  TScratchDir Fixture;
+  const std::string Tree = Fixture / "tree";
+  WriteFile(Tree + "/VOL/F001", BuildVolumeFile("LINKS"));
+  WriteFile(Tree + "/VOL/KICK.SMP", Sample("KICK", "", 1200, 110));
+  WriteFile(Tree + "/VOL/SUB/SNARE.SMP", Sample("SNARE", "", 1300, 220));
+  const std::vector<std::pair<std::string, std::string>> Links = {
+      {"VOL/REL.SMP", "KICK.SMP"},
+      {"VOL/SUB/UP.SMP", "../KICK.SMP"},
+      {"VOL/CHAIN.SMP", "REL.SMP"},
+      {"VOL/TODIR", "SUB"},
+      {"VOL/THROUGH.SMP", "TODIR/UP.SMP"},
+      {"VOL/DANGLING", "NOWHERE"},
+      {"VOL/LOOP1", "LOOP2"},
+      {"VOL/LOOP2", "LOOP1"}};
+  for (const auto& [Link, Target] : Links)
+    ASSERT_EQ(symlink(Target.c_str(), (Tree + "/" + Link).c_str()), 0) << Link;
+  const TFolderRun Folder = ConvertFolder(Tree, Fixture / "tree.wav");
+  ASSERT_EQ(Folder.Files.size(), 6u) << Folder.Text;
+  for (const auto& [Label, How] : std::vector<std::pair<std::string, TMastering>>{
+           {"genisoimage -J -R", Genisoimage({"-J", "-R"})},
+           {"genisoimage -R", Genisoimage({"-R"})},
+           {"xorriso -as mkisofs -J -R", Xorriso({"-J", "-R"})},
+           {"xorriso's own commands", XorrisoNative({"-joliet", "on"})}}) {
+    SCOPED_TRACE(Label);
+    ExpectMasteredLikeTheFolder(Folder, How, /*WindowsToo=*/true);
   }
 }
 
@@ -2290,17 +2411,28 @@ TEST(DiscImageTest, OnWindowsTheReaderOpensListsAndReadsTheImage) {
 }
 
 // The demo disc as a folder and as a Joliet image that scripts/windows.sh
-// mastered on Linux with genisoimage. Wine shows the build machine's root
-// as drive Z:.
+// mastered on Linux with genisoimage; and the same with a Rock Ridge link
+// to a sample, which Wine shows in the folder as the file it leads to,
+// and which the image's Joliet tree holds as a file of no bytes. Wine
+// shows the build machine's root as drive Z:.
 TEST(DiscImageTest, OnWindowsAnImageConvertsLikeItsFolder) {
   const std::string Fixtures = TOLVANE_FIXTURES;
-  const std::string Folder = Fixtures + "\\demo-disc", Image = Fixtures + "\\demo.iso";
-  if (ProbePath(Image) != TPathKind::File || ProbePath(Folder) != TPathKind::Directory)
-    GTEST_SKIP() << "no image mastered at " << Image << " (scripts/windows.sh makes it)";
-  TScratchDir Scratch;
-  const TFolderRun FromFolder = ConvertFolder(Folder, Scratch / "from-folder");
-  ASSERT_EQ(FromFolder.Files.size(), 4u) << FromFolder.Text;
-  ExpectLikeTheFolder(FromFolder, Image, Scratch / "from-image");
+  struct TCase {
+    const char* Folder;
+    const char* Image;
+    size_t Files;
+  };
+  for (const TCase& Case :
+       {TCase{"demo-disc", "demo.iso", 4}, TCase{"links-disc", "links.iso", 5}}) {
+    SCOPED_TRACE(Case.Image);
+    const std::string Folder = Fixtures + "\\" + Case.Folder, Image = Fixtures + "\\" + Case.Image;
+    if (ProbePath(Image) != TPathKind::File || ProbePath(Folder) != TPathKind::Directory)
+      GTEST_SKIP() << "no image mastered at " << Image << " (scripts/windows.sh makes it)";
+    TScratchDir Scratch;
+    const TFolderRun FromFolder = ConvertFolder(Folder, Scratch / "from-folder");
+    ASSERT_EQ(FromFolder.Files.size(), Case.Files) << FromFolder.Text;
+    ExpectLikeTheFolder(FromFolder, Image, Scratch / "from-image");
+  }
 }
 
 // A disc whose file and folder names no 8-bit code page keeps apart:

@@ -58,6 +58,15 @@ constexpr size_t NmNameOffset = 5;
 constexpr size_t SpEntrySize = 7;
 constexpr size_t LinkEntrySize = 12;
 constexpr size_t CeEntrySize = 28;
+constexpr size_t SlComponentsOffset = 5;
+constexpr size_t ComponentHeaderSize = 2;
+// The flags of an SL component: it goes on in the next one; it is ".",
+// "..", or the root; the other bits are kinds not read.
+constexpr uint8_t ComponentGoesOn = 0x01;
+constexpr uint8_t ComponentCurrent = 0x02;
+constexpr uint8_t ComponentParent = 0x04;
+constexpr uint8_t ComponentRoot = 0x08;
+constexpr uint8_t ComponentKindsRead = 0x0F;
 
 bool Signature(const uint8_t* Entry, const char* Letters) {
   return Entry[0] == uint8_t(Letters[0]) && Entry[1] == uint8_t(Letters[1]);
@@ -75,6 +84,40 @@ void AddNamePart(uint8_t Flags, const uint8_t* Part, size_t Length, TSuspEntries
   if (!Entries->Name) Entries->Name.emplace();
   Entries->Name->append(reinterpret_cast<const char*>(Part), Length);
   Entries->NameGoesOn = (Flags & NameContinues) != 0;
+}
+
+// One SL entry of Length bytes: its components added to the link's
+// target.
+void AddLinkPart(const uint8_t* Entry, size_t Length, TSuspEntries* Entries) {
+  if (!Entries->Link) Entries->Link.emplace();
+  std::string& Text = *Entries->Link;
+  for (size_t At = SlComponentsOffset; At + ComponentHeaderSize <= Length;) {
+    const uint8_t Flags = Entry[At];
+    const size_t Size = Entry[At + 1];
+    const char* Content = reinterpret_cast<const char*>(Entry + At + ComponentHeaderSize);
+    At += ComponentHeaderSize + Size;
+    if (Entries->LinkBroken) return;
+    const bool Root = (Flags & ComponentRoot) != 0;
+    if (At > Length || (Flags & ~ComponentKindsRead) || (Root && !Text.empty())) {
+      Entries->LinkBroken = true;
+      Text.clear();
+      return;
+    }
+    if (!Entries->LinkPartGoesOn && !Text.empty() && Text.back() != '/') Text += '/';
+    if (Root)
+      Text += '/';
+    else if (Flags & ComponentCurrent)
+      Text += '.';
+    else if (Flags & ComponentParent)
+      Text += "..";
+    else
+      Text.append(Content, Size);
+    Entries->LinkPartGoesOn = (Flags & ComponentGoesOn) != 0;
+    if (Text.size() > MaxLinkText) {
+      Entries->LinkBroken = true;
+      Text.clear();
+    }
+  }
 }
 
 }  // namespace
@@ -239,6 +282,8 @@ void ParseSuspEntries(const uint8_t* Area, size_t Length, TSuspEntries* Entries)
       Entries->Relocated = true;
     else if (Signature(Entry, "NM") && EntryLength >= NmNameOffset)
       AddNamePart(Entry[NmFlagsOffset], Entry + NmNameOffset, EntryLength - NmNameOffset, Entries);
+    else if (Signature(Entry, "SL") && EntryLength >= SlComponentsOffset)
+      AddLinkPart(Entry, EntryLength, Entries);
     else if (Signature(Entry, "CE") && EntryLength >= CeEntrySize)
       Entries->Continuation =
           TSuspContinuation{ReadLittleEndian32(Entry + 4), ReadLittleEndian32(Entry + 12),

@@ -138,6 +138,9 @@ std::string RockRidgeName(std::string_view Stored);
 // audio.
 bool IsXaForm2(const TDirectoryRecord& Record);
 
+// The longest target of a symbolic link that is read, as Linux's paths.
+constexpr size_t MaxLinkText = 4095;
+
 // System Use Sharing Protocol (SUSP) entries of one record, as far as
 // reading a Rock Ridge tree needs them.
 constexpr uint8_t NameContinues = 0x01;  // NM flags: the name goes on in the next NM entry
@@ -164,6 +167,15 @@ struct TSuspEntries {
   // NM entry flagged current or parent names "." or ".." and gives none.
   std::optional<std::string> Name;
   bool NameGoesOn = false;  // the last NM entry read asked for more
+  // "SL": the record is a symbolic link to this target, put together from
+  // its SL entries: the components joined by "/", a "/" first for a target
+  // from the root, "." and ".." as such, a component that goes on in the
+  // next one joined to it. Empty where the target is longer than
+  // MaxLinkText or holds a component of a kind not read (the root of a
+  // volume set, a host).
+  std::optional<std::string> Link;
+  bool LinkPartGoesOn = false;  // the last component read asked for more
+  bool LinkBroken = false;
   std::optional<TSuspContinuation> Continuation;
 };
 

@@ -443,4 +443,49 @@ TEST(Iso9660Test, SuspEntries) {
   }
 }
 
+// An SL entry of Flags whose component records are Components, each its
+// flags and its bytes.
+std::string SlEntry(uint8_t Flags, const std::vector<std::pair<uint8_t, std::string>>& Components) {
+  std::string Body;
+  for (const auto& [ComponentFlags, Bytes] : Components)
+    Body += std::string(1, char(ComponentFlags)) + char(Bytes.size()) + Bytes;
+  return std::string("SL") + char(5 + Body.size()) + '\x01' + char(Flags) + Body;
+}
+
+// A symbolic link's target from its SL entries, as genisoimage and xorriso
+// write them: the root, ".." and "." as flags of their components, a
+// component or the target going on in the next record or entry.
+TEST(Iso9660Test, SymbolicLinkTargets) {
+  std::string TooLong;
+  for (int I = 0; I < 25; ++I) TooLong += SlEntry(1, {{0, std::string(200, 'x')}});
+  struct TCase {
+    const char* Label;
+    std::string Area;
+    std::optional<std::string> Link;
+  };
+  const TCase Cases[] = {
+      {"a relative target", SlEntry(0, {{0, "file.txt"}}), "file.txt"},
+      {"from the root", SlEntry(0, {{8, ""}, {0, "dir"}, {0, "file.txt"}}), "/dir/file.txt"},
+      {"up a level", SlEntry(0, {{4, ""}, {0, "dir"}, {0, "file.txt"}}), "../dir/file.txt"},
+      {"the directory itself", SlEntry(0, {{2, ""}, {0, "x"}}), "./x"},
+      {"a component in parts", SlEntry(0, {{1, "fi"}, {0, "le"}}), "file"},
+      {"the target in two entries", SlEntry(1, {{0, "a"}}) + SlEntry(0, {{0, "b"}}), "a/b"},
+      {"a component across two entries", SlEntry(1, {{1, "fi"}}) + SlEntry(0, {{0, "le"}}), "file"},
+      {"a host, a kind not read", SlEntry(0, {{0x20, ""}, {0, "x"}}), ""},
+      {"the root after a component", SlEntry(0, {{0, "a"}, {8, ""}}), ""},
+      // clang-format off
+      {"a component longer than its entry", std::string("SL\x0A\x01\x00\x00\x05" "abc", 10), ""},
+      // clang-format on
+      {"longer than a path", TooLong, ""},
+      {"no SL entry", std::string("RE\x04\x01", 4), std::nullopt},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    TSuspEntries Entries;
+    ParseSuspEntries(reinterpret_cast<const uint8_t*>(Case.Area.data()), Case.Area.size(),
+                     &Entries);
+    EXPECT_EQ(Entries.Link, Case.Link);
+  }
+}
+
 }  // namespace

@@ -1,15 +1,37 @@
 // How the trees combine, step by step: IndexTrees readies both trees,
 // then each combined directory is made from its copies by MergeDirectory:
 // what its copies' faults say (CopiesFault), which entries are one
-// (PairEntries: PairFiles, PairDirectories), and the names and order
-// (NameEntries). Nothing here recurses over a tree: the index walks it
-// from a list of its own, and the merge makes one directory at a time.
+// (PairEntries: the names that agree, TNameMatch; PairFiles,
+// PairDirectories), and the names and order (NameEntries). Nothing here
+// recurses over a tree: the index walks it from a list of its own, and
+// the merge makes one directory at a time.
 #include "media/tree_pairing.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <optional>
 #include <utility>
 
+#include "media/name_forms.h"
 #include "os/text.h"
+
+void TTree::AddName(TTreeEntry* Entry, std::string_view Identifier, std::string_view RockRidge,
+                    bool KeepIdentifier) {
+  Entry->NameAt = uint32_t(Names.size());
+  if (RockRidge.empty()) {
+    Entry->NameLength = uint16_t(std::min<size_t>(Identifier.size(), UINT16_MAX));
+    Names.append(Identifier, 0, Entry->NameLength);
+    return;
+  }
+  Entry->RockRidge = true;
+  const std::string Name = RockRidgeName(RockRidge.substr(0, UINT16_MAX));
+  Entry->NameLength = uint16_t(Name.size());
+  Entry->IdentifierLength =
+      KeepIdentifier ? uint8_t(std::min<size_t>(Identifier.size(), UINT8_MAX)) : 0;
+  Names.append(Name).append(Identifier, 0, Entry->IdentifierLength);
+}
 
 std::vector<TExtent> TTree::FileExtents(const TTreeEntry& Entry) const {
   std::vector<TExtent> All = {Entry.Extent};
@@ -24,24 +46,34 @@ uint64_t TTree::Claimed(const TTreeEntry& Entry) const {
   return Bytes;
 }
 
+std::string_view TTree::TreeName(const TTreeEntry& Entry) const {
+  const std::string_view Stored = Name(Entry);
+  if (Kind == JolietTree) return JolietName(Stored);
+  return Entry.RockRidge ? Stored : IsoName(Stored);
+}
+
+const TTreeLink* TTree::LinkOf(uint32_t Entry) const {
+  auto It = std::lower_bound(Links.begin(), Links.end(), Entry,
+                             [](const TTreeLink& Link, uint32_t E) { return Link.Entry < E; });
+  return It != Links.end() && It->Entry == Entry ? &*It : nullptr;
+}
+
 namespace {
 
-bool EqualIgnoringCase(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return AsciiUpperCase(X) == AsciiUpperCase(Y);
-         });
+// A well-mixed 64 bits of Value (splitmix64's finish).
+uint64_t Mix(uint64_t Value) {
+  Value = (Value ^ (Value >> 30)) * 0xBF58476D1CE4E5B9u;
+  Value = (Value ^ (Value >> 27)) * 0x94D049BB133111EBu;
+  return Value ^ (Value >> 31);
 }
 
-bool LessIgnoringCase(std::string_view A, std::string_view B) {
-  return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
-    return uint8_t(AsciiUpperCase(X)) < uint8_t(AsciiUpperCase(Y));
-  });
-}
+uint64_t KeyHash(const TKey& Key) { return Mix(uint64_t(Key.Block) << 40 ^ Key.Size); }
 
-// The places and samples by which the directories of two trees are
-// matched. A sample holds only keys that one file of the tree has: a key
-// that hard links or a deduplicating tool give several files says
-// nothing about which directory is which.
+// The places, hashes and samples by which the directories of two trees
+// are matched. A sample holds only keys that one file of the tree has: a
+// key that hard links or a deduplicating tool give several files says
+// nothing about which directory is which. A link counts in no hash of
+// keys: the other tree may leave it out.
 void IndexTree(TTree* Tree) {
   std::vector<TTreeDir>& Dirs = Tree->Dirs;
   // Places in depth-first order, the subtree's places following.
@@ -68,22 +100,31 @@ void IndexTree(TTree* Tree) {
     const auto Range = std::equal_range(All.begin(), All.end(), Key);
     return Range.second - Range.first == 1;
   };
-  // Samples from the leaves up: a directory comes after its parent in
-  // the list.
+  // Hashes and samples from the leaves up: a directory comes after its
+  // parent in the list. The hashes of a directory's entries add up, as
+  // their order says nothing.
   std::vector<TKey> Keys;
+  const std::hash<std::string_view> NameHash;
   for (uint32_t D = uint32_t(Dirs.size()); D-- > 0;) {
     Keys.clear();
+    uint64_t KeysSum = 0, TreeSum = 0;
     for (uint32_t I = Dirs[D].First; I < Dirs[D].First + Dirs[D].Count; ++I) {
       const TTreeEntry& Entry = Tree->Entries[I];
-      if (Entry.Kind == TEntryKind::File && Tree->Claimed(Entry) > 0) {
-        Dirs[D].HoldsFiles = true;
-        if (Once(Tree->Key(Entry))) Keys.push_back(Tree->Key(Entry));
+      const uint64_t Named = Mix(NameHash(Tree->Name(Entry)));
+      if (Entry.Kind == TEntryKind::File) {
+        const TKey Key = Tree->Key(Entry);
+        if (!Entry.Link) KeysSum += KeyHash(Key);
+        TreeSum += Mix(Named ^ KeyHash(Key));
+        if (Key.Size > 0 && Once(Key)) Keys.push_back(Key);
       }
       if (Entry.Child() == NoIndex) continue;
       const TTreeDir& Child = Dirs[Entry.Child()];
-      Dirs[D].HoldsFiles = Dirs[D].HoldsFiles || Child.HoldsFiles;
+      KeysSum += Mix(Child.KeysHash + 1);
+      TreeSum += Mix(Named + Child.TreeHash);
       Keys.insert(Keys.end(), Child.Sample.begin(), Child.Sample.begin() + Child.Sampled);
     }
+    Dirs[D].KeysHash = Mix(KeysSum);
+    Dirs[D].TreeHash = Mix(TreeSum);
     std::sort(Keys.begin(), Keys.end());
     Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
     Dirs[D].Sampled = uint8_t(std::min(Keys.size(), SampleSize));
@@ -116,27 +157,151 @@ bool HeldOnce(const TTree& Tree, const TKey& Key,
          (It + 1 == Tree.Holders.end() || !((It + 1)->first == Key));
 }
 
-// How a name of the primary tree and one of the Joliet tree are alike:
-// 2 equal, 1 equal but for case, 0 not.
-int Likeness(std::string_view A, std::string_view B) {
-  return A == B ? 2 : EqualIgnoringCase(A, B) ? 1 : 0;
+// Whether the names of an entry of each copy of a directory agree: the
+// Joliet name is the form of the Rock Ridge name, or the identifier,
+// where there is no Rock Ridge name, the ISO-9660 form of the Joliet
+// name. The names of the Joliet copy whose forms collide are found when a
+// form with collision digits first asks.
+class TNameMatch {
+ public:
+  TNameMatch(const TTree& P, const TTree& J, const TTreeDir& JDir) : P(P), J(J), JDir(JDir) {}
+
+  bool Agree(uint32_t PI, uint32_t JI) {
+    const TTreeEntry& Primary = P.Entries[PI];
+    const std::string_view Joliet = J.TreeName(J.Entries[JI]);
+    if (Primary.RockRidge) return IsJolietFormOf(Joliet, P.Name(Primary));
+    const bool Whole = IsWholeJolietName(Joliet);
+    if (IsIsoFormOf(P.Name(Primary), Joliet, Whole, false)) return true;
+    if (!Collisions) {
+      std::vector<std::string_view> Names;
+      for (uint32_t I = JDir.First; I < JDir.First + JDir.Count; ++I)
+        Names.push_back(J.TreeName(J.Entries[I]));
+      Collisions.emplace(Names);
+    }
+    return Collisions->Collided(Joliet) && IsIsoFormOf(P.Name(Primary), Joliet, Whole, true);
+  }
+
+  // A form of each name that agreeing names share where nothing is cut or
+  // collided: the Joliet form of a Rock Ridge name, the identifier's name
+  // in upper case, or the level 1 form of a Joliet name for it.
+  std::string PlainKey(uint32_t PI) const {
+    const TTreeEntry& Primary = P.Entries[PI];
+    if (Primary.RockRidge) return "r" + JolietForm(P.Name(Primary));
+    std::string Upper(IsoName(P.Name(Primary)));
+    for (char& C : Upper) C = AsciiUpperCase(C);
+    return "i" + Upper;
+  }
+  std::vector<std::string> PlainKeys(uint32_t JI) const {
+    const std::string_view Joliet = J.TreeName(J.Entries[JI]);
+    return {"r" + std::string(Joliet), "i" + PlainIsoForm(Joliet)};
+  }
+
+  // Whether Count more comparisons of each against each fit the
+  // directory's share, which bounds the time a damaged directory takes.
+  bool Spend(size_t Count) {
+    if (Count > Budget) return false;
+    Budget -= Count;
+    return true;
+  }
+
+ private:
+  size_t Budget = size_t(1) << 18;
+  const TTree& P;
+  const TTree& J;
+  const TTreeDir& JDir;
+  std::optional<TIsoCollisions> Collisions;
+};
+
+// The entries of two copies of a directory that may be one (by place in
+// PGroup and JGroup), sorted.
+using TEdges = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// Where each entry of a group stands paired: the place of its mate in the
+// other group, NoIndex while it has none.
+struct TMates {
+  std::vector<uint32_t> P, J;
+  TMates(size_t PCount, size_t JCount) : P(PCount, NoIndex), J(JCount, NoIndex) {}
+  void Mate(uint32_t PI, uint32_t JI) {
+    P[PI] = JI;
+    J[JI] = PI;
+  }
+  bool Free(const std::pair<uint32_t, uint32_t>& Edge) const {
+    return P[Edge.first] == NoIndex && J[Edge.second] == NoIndex;
+  }
+};
+
+// More candidates than this in a group are found by their plain forms
+// alone, each against the few of the same form.
+constexpr size_t FewCandidates = 1 << 14;
+
+// The entries of PGroup and JGroup whose names agree: each against each
+// in a small group (while the directory's share of comparisons lasts),
+// else those of one plain form.
+TEdges Candidates(const std::vector<uint32_t>& PGroup, const std::vector<uint32_t>& JGroup,
+                  TNameMatch* Names) {
+  TEdges Edges;
+  const size_t Each = PGroup.size() * JGroup.size();
+  if (Each <= FewCandidates && Names->Spend(Each)) {
+    for (uint32_t A = 0; A < PGroup.size(); ++A)
+      for (uint32_t B = 0; B < JGroup.size(); ++B)
+        if (Names->Agree(PGroup[A], JGroup[B])) Edges.emplace_back(A, B);
+    return Edges;
+  }
+  std::vector<std::pair<std::string, uint32_t>> PKeys, JKeys;
+  for (uint32_t A = 0; A < PGroup.size(); ++A) PKeys.emplace_back(Names->PlainKey(PGroup[A]), A);
+  for (uint32_t B = 0; B < JGroup.size(); ++B)
+    for (std::string& Key : Names->PlainKeys(JGroup[B])) JKeys.emplace_back(std::move(Key), B);
+  std::sort(PKeys.begin(), PKeys.end());
+  std::sort(JKeys.begin(), JKeys.end());
+  auto B = JKeys.begin();
+  for (const auto& [Key, A] : PKeys) {
+    while (B != JKeys.end() && B->first < Key) ++B;
+    for (auto Same = B; Same != JKeys.end() && Same->first == Key; ++Same)
+      if (Names->Agree(PGroup[A], JGroup[Same->second])) Edges.emplace_back(A, Same->second);
+  }
+  std::sort(Edges.begin(), Edges.end());
+  Edges.erase(std::unique(Edges.begin(), Edges.end()), Edges.end());
+  return Edges;
 }
 
-// The name an entry of one tree goes by in that tree.
-std::string_view TreeName(const TTree& Tree, const TTreeEntry& Entry) {
-  const std::string_view Stored = Tree.Name(Entry);
-  if (Tree.Kind == JolietTree) return JolietName(Stored);
-  return Entry.RockRidge ? Stored : IsoName(Stored);
+// Mates, among the Edges between entries not yet mated, each entry of the
+// primary copy with its first candidate left, in record order, those with
+// the fewest candidates first.
+void MateInOrder(const TEdges& Edges, TMates* Mates) {
+  std::vector<std::pair<uint32_t, uint32_t>> Order;  // candidates, place in P
+  for (size_t I = 0; I < Edges.size();) {
+    size_t End = I, Count = 0;
+    for (; End < Edges.size() && Edges[End].first == Edges[I].first; ++End)
+      Count += Mates->Free(Edges[End]);
+    if (Count > 0) Order.emplace_back(uint32_t(Count), Edges[I].first);
+    I = End;
+  }
+  std::sort(Order.begin(), Order.end());
+  for (const auto& [Count, PI] : Order) {
+    auto It = std::lower_bound(Edges.begin(), Edges.end(), std::make_pair(PI, uint32_t(0)));
+    for (; It != Edges.end() && It->first == PI; ++It)
+      if (Mates->Free(*It)) {
+        Mates->Mate(It->first, It->second);
+        break;
+      }
+  }
+}
+
+// The pairs of two groups as Mates pair them, each entry left alone on
+// its own.
+void PutPairs(const std::vector<uint32_t>& PGroup, const std::vector<uint32_t>& JGroup,
+              const TMates& Mates, std::vector<TPair>* Pairs) {
+  for (uint32_t A = 0; A < PGroup.size(); ++A)
+    Pairs->push_back({PGroup[A], Mates.P[A] == NoIndex ? NoIndex : JGroup[Mates.P[A]]});
+  for (uint32_t B = 0; B < JGroup.size(); ++B)
+    if (Mates.J[B] == NoIndex) Pairs->push_back({NoIndex, JGroup[B]});
 }
 
 // Pairs the files (and other entries that are no directories) of two
-// corresponding directories by key, as a multiset. Among the entries of
-// one key (hard links, empty files), those of names alike pair first
-// where the key has few; the rest pair in the order of the records,
-// which each tree keeps sorted by its names. Entries of one key hold the
-// same bytes, so how they pair changes names only.
+// corresponding directories: those of one key whose names agree, in the
+// order of the records. A link is a file of no bytes of its own.
 void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTreeDir& JDir,
-               bool Others, std::vector<TPair>* Pairs) {
+               bool Others, TNameMatch* Names, std::vector<TPair>* Pairs) {
   // An entry's key and its place in its tree's entries.
   struct TItem {
     uint64_t Size;
@@ -161,59 +326,40 @@ void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTree
     return Found;
   };
   const std::vector<TItem> PItems = Collect(P, PDir), JItems = Collect(J, JDir);
-  // Few enough entries of one key to pair by name.
-  constexpr size_t FewOfAKey = 64;
+  std::vector<uint32_t> PGroup, JGroup;
   size_t A = 0, B = 0;
   while (A < PItems.size() || B < JItems.size()) {
-    if (B == JItems.size() || (A < PItems.size() && PItems[A] < JItems[B])) {
-      Pairs->push_back({PItems[A++].Entry, NoIndex});
-      continue;
-    }
-    if (A == PItems.size() || JItems[B] < PItems[A]) {
-      Pairs->push_back({NoIndex, JItems[B++].Entry});
-      continue;
-    }
-    // The entries of one key on both sides.
-    size_t AEnd = A, BEnd = B;
-    while (AEnd < PItems.size() && PItems[AEnd].SameKey(PItems[A])) ++AEnd;
-    while (BEnd < JItems.size() && JItems[BEnd].SameKey(JItems[B])) ++BEnd;
-    if (AEnd - A == 1 && BEnd - B == 1) {
-      Pairs->push_back({PItems[A++].Entry, JItems[B++].Entry});
-      continue;
-    }
-    std::vector<uint32_t> PLeft, JLeft;
-    for (size_t I = A; I < AEnd; ++I) PLeft.push_back(PItems[I].Entry);
-    for (size_t I = B; I < BEnd; ++I) JLeft.push_back(JItems[I].Entry);
-    if (PLeft.size() > 1 && JLeft.size() > 1 && PLeft.size() <= FewOfAKey &&
-        JLeft.size() <= FewOfAKey) {
-      for (uint32_t& PI : PLeft) {
-        const std::string_view Name = TreeName(P, P.Entries[PI]);
-        for (uint32_t& JI : JLeft) {
-          if (JI == NoIndex || !EqualIgnoringCase(Name, TreeName(J, J.Entries[JI]))) continue;
-          Pairs->push_back({PI, JI});
-          PI = JI = NoIndex;
-          break;
-        }
+    // The entries of the least key left, on either side.
+    const TItem& Least =
+        B == JItems.size() || (A < PItems.size() && PItems[A] < JItems[B]) ? PItems[A] : JItems[B];
+    const size_t AStart = A, BStart = B;
+    while (A < PItems.size() && PItems[A].SameKey(Least)) ++A;
+    while (B < JItems.size() && JItems[B].SameKey(Least)) ++B;
+    if (A - AStart == 1 && B - BStart == 1) {  // most files: one of a key on each side
+      const uint32_t PI = PItems[AStart].Entry, JI = JItems[BStart].Entry;
+      if (Names->Agree(PI, JI)) {
+        Pairs->push_back({PI, JI});
+      } else {
+        Pairs->push_back({PI, NoIndex});
+        Pairs->push_back({NoIndex, JI});
       }
+      continue;
     }
-    std::vector<uint32_t> PRest, JRest;
-    for (const uint32_t PI : PLeft)
-      if (PI != NoIndex) PRest.push_back(PI);
-    for (const uint32_t JI : JLeft)
-      if (JI != NoIndex) JRest.push_back(JI);
-    for (size_t I = 0; I < std::max(PRest.size(), JRest.size()); ++I)
-      Pairs->push_back(
-          {I < PRest.size() ? PRest[I] : NoIndex, I < JRest.size() ? JRest[I] : NoIndex});
-    A = AEnd;
-    B = BEnd;
+    PGroup.clear();
+    JGroup.clear();
+    for (size_t I = AStart; I < A; ++I) PGroup.push_back(PItems[I].Entry);
+    for (size_t I = BStart; I < B; ++I) JGroup.push_back(JItems[I].Entry);
+    TMates Mates(PGroup.size(), JGroup.size());
+    if (!PGroup.empty() && !JGroup.empty()) MateInOrder(Candidates(PGroup, JGroup, Names), &Mates);
+    PutPairs(PGroup, JGroup, Mates, Pairs);
   }
 }
 
-// Pairs the subdirectories of two corresponding directories: by the
-// files their subtrees hold alike, then the one left on each side when
-// one of the two holds no file at all, then by name.
+// Pairs the subdirectories of two corresponding directories whose names
+// agree: by the files their subtrees hold alike, then those of one
+// candidate each, then by what their subtrees hold.
 void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTreeDir& JDir,
-                     std::vector<TPair>* Pairs) {
+                     TNameMatch* Names, std::vector<TPair>* Pairs) {
   // In depth-first order, which is that of the entries.
   auto Collect = [](const TTree& Tree, const TTreeDir& Dir) {
     std::vector<uint32_t> Found;
@@ -222,7 +368,7 @@ void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J, const
     return Found;
   };
   const std::vector<uint32_t> PSubs = Collect(P, PDir), JSubs = Collect(J, JDir);
-  std::vector<uint32_t> PMate(PSubs.size(), NoIndex), JMate(JSubs.size(), NoIndex);
+  TMates Mates(PSubs.size(), JSubs.size());
   auto Sub = [](const TTree& Tree, const std::vector<uint32_t>& Subs, uint32_t I) -> auto& {
     return Tree.Dirs[Tree.Entries[Subs[I]].Child()];
   };
@@ -237,7 +383,7 @@ void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J, const
   };
   // Each key of one side's samples that one file of the other tree has
   // counts for the pair of its directory and the one holding that file.
-  std::vector<std::pair<uint32_t, uint32_t>> Votes;  // (in PSubs, in JSubs)
+  TEdges Votes;  // (in PSubs, in JSubs)
   auto Vote = [&](const TTree& From, const std::vector<uint32_t>& FromSubs, const TTree& To,
                   const std::vector<uint32_t>& ToSubs, bool FromPrimary) {
     for (uint32_t S = 0; S < FromSubs.size(); ++S) {
@@ -254,67 +400,88 @@ void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J, const
   Vote(P, PSubs, J, JSubs, true);
   Vote(J, JSubs, P, PSubs, false);
   std::sort(Votes.begin(), Votes.end());
-  auto NameOf = [&](bool Primary, uint32_t I) {
-    return Primary ? TreeName(P, P.Entries[PSubs[I]]) : TreeName(J, J.Entries[JSubs[I]]);
-  };
+  // The pairs whose names agree, those that votes name among them where
+  // not all names were compared.
+  TEdges Edges = Candidates(PSubs, JSubs, Names), Named;
+  for (size_t I = 0; I < Votes.size(); ++I)
+    if ((I == 0 || Votes[I] != Votes[I - 1]) &&
+        !std::binary_search(Edges.begin(), Edges.end(), Votes[I]) &&
+        Names->Agree(PSubs[Votes[I].first], JSubs[Votes[I].second]))
+      Named.push_back(Votes[I]);
+  Edges.insert(Edges.end(), Named.begin(), Named.end());
+  std::inplace_merge(Edges.begin(), Edges.end() - Named.size(), Edges.end());
+  // The pairs of most votes first, then in record order.
   struct TScore {
-    uint32_t PI, JI, Count;
-    int Alike;
+    uint32_t Count, PI, JI;
   };
   std::vector<TScore> Scores;
   for (size_t I = 0; I < Votes.size();) {
     size_t End = I;
     while (End < Votes.size() && Votes[End] == Votes[I]) ++End;
-    const auto [PI, JI] = Votes[I];
-    Scores.push_back({PI, JI, uint32_t(End - I), Likeness(NameOf(true, PI), NameOf(false, JI))});
+    if (std::binary_search(Edges.begin(), Edges.end(), Votes[I]))
+      Scores.push_back({uint32_t(End - I), Votes[I].first, Votes[I].second});
     I = End;
   }
-  std::stable_sort(Scores.begin(), Scores.end(), [](const TScore& A, const TScore& B) {
-    return A.Count != B.Count ? A.Count > B.Count : A.Alike > B.Alike;
-  });
-  auto Mate = [&](uint32_t PI, uint32_t JI) {
-    PMate[PI] = JI;
-    JMate[JI] = PI;
-  };
+  std::stable_sort(Scores.begin(), Scores.end(),
+                   [](const TScore& A, const TScore& B) { return A.Count > B.Count; });
   for (const TScore& Score : Scores)
-    if (PMate[Score.PI] == NoIndex && JMate[Score.JI] == NoIndex) Mate(Score.PI, Score.JI);
-  std::vector<uint32_t> PLeft, JLeft;
-  for (uint32_t I = 0; I < PSubs.size(); ++I)
-    if (PMate[I] == NoIndex) PLeft.push_back(I);
-  for (uint32_t I = 0; I < JSubs.size(); ++I)
-    if (JMate[I] == NoIndex) JLeft.push_back(I);
-  // Two that both hold files, none alike, are two directories.
-  if (PLeft.size() == 1 && JLeft.size() == 1 &&
-      (!Sub(P, PSubs, PLeft[0]).HoldsFiles || !Sub(J, JSubs, JLeft[0]).HoldsFiles)) {
-    Mate(PLeft[0], JLeft[0]);
-  } else if (!PLeft.empty() && !JLeft.empty()) {
-    // By name: equal names first, then names equal but for case.
-    std::sort(JLeft.begin(), JLeft.end(), [&](uint32_t A, uint32_t B) {
-      return LessIgnoringCase(NameOf(false, A), NameOf(false, B));
-    });
-    for (const int Wanted : {2, 1}) {
-      for (const uint32_t PI : PLeft) {
-        if (PMate[PI] != NoIndex) continue;
-        const std::string_view Name = NameOf(true, PI);
-        auto It = std::lower_bound(JLeft.begin(), JLeft.end(), Name,
-                                   [&](uint32_t JI, std::string_view N) {
-                                     return LessIgnoringCase(NameOf(false, JI), N);
-                                   });
-        for (; It != JLeft.end() && EqualIgnoringCase(NameOf(false, *It), Name); ++It) {
-          if (JMate[*It] == NoIndex && Likeness(Name, NameOf(false, *It)) >= Wanted) {
-            Mate(PI, *It);
-            break;
-          }
-        }
-      }
+    if (Mates.Free({Score.PI, Score.JI})) Mates.Mate(Score.PI, Score.JI);
+  // The rest by the candidates they have among those left: the groups of
+  // directories joined by candidates, each side's places after the other.
+  const uint32_t NP = uint32_t(PSubs.size());
+  std::vector<uint32_t> Group(NP + JSubs.size());
+  std::iota(Group.begin(), Group.end(), 0);
+  auto Root = [&Group](uint32_t I) {
+    while (Group[I] != I) I = Group[I] = Group[Group[I]];
+    return I;
+  };
+  TEdges Left;
+  for (const auto& Edge : Edges)
+    if (Mates.Free(Edge)) {
+      Left.push_back(Edge);
+      Group[Root(Edge.first)] = Root(NP + Edge.second);
     }
+  // A group of one on each side is one directory.
+  std::vector<uint32_t> PCount(Group.size()), JCount(Group.size());
+  for (uint32_t I = 0; I < Group.size(); ++I)
+    if (I < NP ? Mates.P[I] == NoIndex : Mates.J[I - NP] == NoIndex)
+      ++(I < NP ? PCount : JCount)[Root(I)];
+  TEdges SameKeys;  // pairs of a larger group whose subtrees hold the same keys
+  for (const auto& Edge : Left) {
+    const uint32_t R = Root(Edge.first);
+    if (PCount[R] == 1 && JCount[R] == 1)
+      Mates.Mate(Edge.first, Edge.second);
+    else if (Sub(P, PSubs, Edge.first).KeysHash == Sub(J, JSubs, Edge.second).KeysHash)
+      SameKeys.push_back(Edge);
   }
-  for (uint32_t I = 0; I < PSubs.size(); ++I)
-    Pairs->push_back({PSubs[I], PMate[I] == NoIndex ? NoIndex : JSubs[PMate[I]]});
-  for (uint32_t I = 0; I < JSubs.size(); ++I)
-    if (JMate[I] == NoIndex) Pairs->push_back({NoIndex, JSubs[I]});
+  // Of those, the directories of a group that hold the same keys pair in
+  // order where each side's hold the same names too (one on each side
+  // does): any pairing lists the same files. Any other pairing would
+  // change what a folder holds, and they stay two.
+  struct TClass {
+    uint64_t PTree = 0, JTree = 0;
+    bool PSeen = false, JSeen = false, Alike = true;
+  };
+  std::map<std::pair<uint32_t, uint64_t>, TClass> Classes;  // by group and keys' hash
+  auto ClassOf = [&](const std::pair<uint32_t, uint32_t>& Edge) -> TClass& {
+    return Classes[{Root(Edge.first), Sub(P, PSubs, Edge.first).KeysHash}];
+  };
+  auto See = [](uint64_t Hash, uint64_t* Tree, bool* Seen, bool* Alike) {
+    *Alike = *Alike && (!*Seen || *Tree == Hash);
+    *Tree = Hash;
+    *Seen = true;
+  };
+  for (const auto& Edge : SameKeys) {
+    TClass& Class = ClassOf(Edge);
+    See(Sub(P, PSubs, Edge.first).TreeHash, &Class.PTree, &Class.PSeen, &Class.Alike);
+    See(Sub(J, JSubs, Edge.second).TreeHash, &Class.JTree, &Class.JSeen, &Class.Alike);
+  }
+  TEdges InOrder;
+  for (const auto& Edge : SameKeys)
+    if (ClassOf(Edge).Alike) InOrder.push_back(Edge);
+  MateInOrder(InOrder, &Mates);
+  PutPairs(PSubs, JSubs, Mates, Pairs);
 }
-// A copy's faults: a directory whose sectors one tree's copy cannot read
 // is read from the other tree's copy, and the sectors lost cost nothing
 // then; only when no copy is whole is that said. A copy that is wrong in
 // itself (outside the disc, a damaged record) is said whatever the other
@@ -341,9 +508,10 @@ void CopiesFault(const TTreeDir* Copies[2], TMergedDir* Merged) {
 std::vector<TPair> PairEntries(const TTree& P, uint32_t PDir, const TTree& J, uint32_t JDir) {
   std::vector<TPair> Pairs;
   if (PDir != NoIndex && JDir != NoIndex) {
+    TNameMatch Names(P, J, J.Dirs[JDir]);
     for (const bool Others : {false, true})
-      PairFiles(P, P.Dirs[PDir], J, J.Dirs[JDir], Others, &Pairs);
-    PairDirectories(P, P.Dirs[PDir], J, J.Dirs[JDir], &Pairs);
+      PairFiles(P, P.Dirs[PDir], J, J.Dirs[JDir], Others, &Names, &Pairs);
+    PairDirectories(P, P.Dirs[PDir], J, J.Dirs[JDir], &Names, &Pairs);
   } else if (PDir != NoIndex || JDir != NoIndex) {
     const TTreeDir& Copy = PDir != NoIndex ? P.Dirs[PDir] : J.Dirs[JDir];
     for (uint32_t I = Copy.First; I < Copy.First + Copy.Count; ++I)
@@ -352,10 +520,11 @@ std::vector<TPair> PairEntries(const TTree& P, uint32_t PDir, const TTree& J, ui
   return Pairs;
 }
 
-// The source of the name of the entry Pair: its Rock Ridge name, else its
-// Joliet name, else its primary name.
-TNameSource SourceOf(const TTree& P, const TPair& Pair) {
-  if (Pair.Primary != NoIndex && P.Entries[Pair.Primary].RockRidge) return TNameSource::RockRidge;
+// The source of the name of the entry Pair: its Rock Ridge name where
+// the rules read them, else its Joliet name, else its primary name.
+TNameSource SourceOf(const TTree& P, const TPair& Pair, bool RockRidgeNames) {
+  if (RockRidgeNames && Pair.Primary != NoIndex && P.Entries[Pair.Primary].RockRidge)
+    return TNameSource::RockRidge;
   return Pair.Joliet != NoIndex ? TNameSource::Joliet : TNameSource::Iso;
 }
 
@@ -367,7 +536,9 @@ const TTreeEntry& RecordOf(const TTree& P, const TTree& J, const TMergedEntry& E
 // The identifier as stored (a Rock Ridge name as read) of the record
 // whose name an entry goes by.
 std::string_view StoredName(const TTree& P, const TTree& J, const TMergedEntry& Entry) {
-  return (Entry.From() == JolietTree ? J : P).Name(RecordOf(P, J, Entry));
+  const TTreeEntry& Record = RecordOf(P, J, Entry);
+  if (Entry.Source == TNameSource::Joliet) return J.Name(Record);
+  return Entry.Source == TNameSource::RockRidge ? P.Name(Record) : P.Identifier(Record);
 }
 
 // The name an entry shows by its source's rules; its identifier where
@@ -393,18 +564,18 @@ void PutName(std::string_view Name, TMergedEntry* Entry, TMergedDir* Merged) {
 // their names. Names from the tree that names the disc come first; a
 // later entry whose name is taken goes by its identifier as stored, then
 // by that and a number, until no name is left twice.
-void NameEntries(const TTree& P, const TTree& J, std::vector<TPair> Pairs, bool HideDotNames,
-                 TMergedDir* Merged) {
-  const TNameSource DiscSource = P.RockRidgeNames ? TNameSource::RockRidge
-                                 : J.Present      ? TNameSource::Joliet
-                                                  : TNameSource::Iso;
+void NameEntries(const TTree& P, const TTree& J, std::vector<TPair> Pairs, bool RockRidgeNames,
+                 bool HideDotNames, TMergedDir* Merged) {
+  const TNameSource DiscSource = P.RockRidge && RockRidgeNames ? TNameSource::RockRidge
+                                 : J.Present                   ? TNameSource::Joliet
+                                                               : TNameSource::Iso;
   std::vector<TMergedEntry> Named;
   Named.reserve(Pairs.size());
   size_t Bytes = 0;
   for (const TPair& Pair : Pairs) {
     TMergedEntry Entry;
     Entry.Pair = Pair;
-    Entry.Source = SourceOf(P, Pair);
+    Entry.Source = SourceOf(P, Pair, RockRidgeNames);
     Bytes += ShownName(P, J, Entry).size();
     Named.push_back(Entry);
   }
@@ -483,11 +654,20 @@ void IndexTrees(TTree* Primary, TTree* Joliet) {
 }
 
 TMergedDir MergeDirectory(const TTree& P, uint32_t PDir, const TTree& J, uint32_t JDir,
-                          bool HideDotNames) {
+                          bool RockRidgeNames, bool HideDotNames) {
   TMergedDir Merged;
   const TTreeDir* Copies[2] = {PDir == NoIndex ? nullptr : &P.Dirs[PDir],
                                JDir == NoIndex ? nullptr : &J.Dirs[JDir]};
   CopiesFault(Copies, &Merged);
-  NameEntries(P, J, PairEntries(P, PDir, J, JDir), HideDotNames, &Merged);
+  NameEntries(P, J, PairEntries(P, PDir, J, JDir), RockRidgeNames, HideDotNames, &Merged);
   return Merged;
+}
+
+const TTreeEntry& DataOf(const TTree& P, const TTree& J, const TMergedEntry& Entry,
+                         const TTree** Tree) {
+  static const TTreeEntry NoFile;
+  const TTreeLink* Link = Entry.Pair.Primary == NoIndex ? nullptr : P.LinkOf(Entry.Pair.Primary);
+  *Tree = Link ? &P : Entry.From() == JolietTree ? &J : &P;
+  if (!Link) return RecordOf(P, J, Entry);
+  return Link->Target == NoIndex ? NoFile : P.Entries[Link->Target];
 }

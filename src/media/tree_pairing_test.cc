@@ -2,34 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "media/tree_links.h"
+#include "media/tree_testing.h"
+
 namespace {
-
-// How an entry of a hand-built tree is flagged.
-enum TFlag : uint8_t {
-  Hidden = 1,      // the existence flag, or the relocation folder
-  Other = 2,       // neither file nor directory: an associated file, a record of a
-                   // directory already entered
-  Unreadable = 4,  // a directory of which a block could not be read: what is
-                   // listed of it was read, and it says so
-  Outside = 8,     // a directory that lies outside the disc: nothing of it read
-};
-
-// An entry of a hand-built tree: the identifiers stored along its path from
-// the root, "/" between them, a directory's path ending in "/"; a file's
-// (or other entry's) first block and size; its flags. Every directory on a
-// path is an entry of its parent; a level written "NAME#2" is a second
-// record named NAME in its directory, as a damaged disc may hold.
-struct TSpec {
-  std::string Path;
-  uint32_t Block = 0;
-  uint32_t Size = 0;
-  uint8_t Flags = 0;
-};
 
 // The trees of a hand-built disc.
 enum class TTrees {
@@ -40,84 +19,16 @@ enum class TTrees {
   Joliet,              // a Joliet tree alone: the primary root cannot be read
 };
 
-// A tree as the disc reader leaves it, of the entries Specs: directories
-// in the order they are found, each one's entries together in the order
-// given, as its records lie.
-TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TSpec>& Specs) {
-  struct TChild {
-    std::string Name, Path;  // Path is a directory's, "" for any other entry
-    const TSpec* Spec;
-  };
-  std::map<std::string, std::vector<TChild>> Children;  // by the directory's path
-  std::map<std::string, const TSpec*> DirSpecs;
-  std::set<std::string> Known = {""};
-  for (const TSpec& Spec : Specs) {
-    const bool Directory = Spec.Path.back() == '/';
-    const std::string Path = Directory ? Spec.Path.substr(0, Spec.Path.size() - 1) : Spec.Path;
-    for (size_t End = Path.find('/');; End = Path.find('/', End + 1)) {
-      const std::string Level = Path.substr(0, End);
-      const size_t Start = Level.rfind('/') + 1;  // 0 at the top
-      const std::string Parent = Start == 0 ? "" : Level.substr(0, Start - 1);
-      const bool Last = End == std::string::npos;
-      const std::string Name = Level.substr(Start, Level.find('#', Start) - Start);
-      if (Last && !Directory) {
-        Children[Parent].push_back({Name, "", &Spec});
-        break;
-      }
-      if (Known.insert(Level).second) Children[Parent].push_back({Name, Level, nullptr});
-      if (Last) {
-        DirSpecs[Level] = &Spec;
-        break;
-      }
-    }
-  }
-  TTree Tree;
-  Tree.Present = true;
-  Tree.Kind = Kind;
-  Tree.RockRidgeNames = RockRidge;
-  Tree.Dirs.emplace_back();
-  std::vector<std::string> DirPaths = {""};
-  for (uint32_t D = 0; D < Tree.Dirs.size(); ++D) {
-    Tree.Dirs[D].First = uint32_t(Tree.Entries.size());
-    for (const TChild& Child : Children[DirPaths[D]]) {
-      TTreeEntry Entry;
-      Entry.NameAt = uint32_t(Tree.Names.size());
-      Entry.NameLength = uint16_t(Child.Name.size());
-      Tree.Names += Child.Name;
-      Entry.RockRidge = RockRidge;
-      const TSpec* Spec = Child.Path.empty() ? Child.Spec : DirSpecs[Child.Path];
-      const uint8_t Flags = Spec ? Spec->Flags : 0;
-      Entry.Hidden = Flags & Hidden;
-      if (!Child.Path.empty()) {
-        Entry.Kind = TEntryKind::Directory;
-        Entry.Index = uint32_t(Tree.Dirs.size());
-        TTreeDir Dir;
-        Dir.Parent = D;
-        Dir.Unreadable = Flags & Unreadable;
-        Dir.Fault = Flags & Unreadable ? "unreadable" : Flags & Outside ? "outside" : "";
-        Dir.Read = !(Flags & Outside) && (!(Flags & Unreadable) || !Children[Child.Path].empty());
-        Tree.Dirs.push_back(Dir);
-        DirPaths.push_back(Child.Path);
-      } else {
-        Entry.Kind = Flags & Other ? TEntryKind::Other : TEntryKind::File;
-        Entry.Extent = {Spec->Block, Spec->Size};
-      }
-      Tree.Entries.push_back(Entry);
-    }
-    Tree.Dirs[D].Count = uint32_t(Tree.Entries.size()) - Tree.Dirs[D].First;
-  }
-  Tree.Dirs[0].Read = true;
-  return Tree;
-}
-
-// The combined tree of P and J as lines, a directory's after the line of
-// the directory that holds it: first any fault ("PATH/ ! FAULT", and
-// "(not listable)" where nothing of it could be read), then its entries
-// in their order, "PATH <- PRIMARY | JOLIET" with the identifier each
-// tree's record stores ("-" where the tree holds none; "#2" after the
-// second record of an identifier in its directory), "/" after a
-// directory's path, and " other" and " hidden" after such entries.
-std::vector<std::string> Combined(const TTree& P, const TTree& J, bool HideDotNames) {
+// The combined tree of P and J, listed by Linux's rules or by Windows's,
+// as lines, a directory's after the line of the directory that holds it:
+// first any fault ("PATH/ ! FAULT", and "(not listable)" where nothing of
+// it could be read), then its entries in their order, "PATH <- PRIMARY |
+// JOLIET" with the name each tree's record stores ("-" where the tree
+// holds none; "#2" after the second record of a name in its directory),
+// "/" after a directory's path, " -> TARGET" after a symbolic link (the
+// path of the file it leads to, or "nothing"), and " other" and " hidden"
+// after such entries.
+std::vector<std::string> Combined(const TTree& P, const TTree& J, bool Windows) {
   struct TLevel {
     std::string Path;
     uint32_t Primary, Joliet;
@@ -127,7 +38,7 @@ std::vector<std::string> Combined(const TTree& P, const TTree& J, bool HideDotNa
   while (!Pending.empty()) {
     const TLevel Level = Pending.back();
     Pending.pop_back();
-    const TMergedDir Dir = MergeDirectory(P, Level.Primary, J, Level.Joliet, HideDotNames);
+    const TMergedDir Dir = MergeDirectory(P, Level.Primary, J, Level.Joliet, !Windows, !Windows);
     if (!Dir.Fault.empty() || !Dir.Listable)
       Lines.push_back(Level.Path + "/ !" + (Dir.Fault.empty() ? "" : " " + Dir.Fault) +
                       (Dir.Listable ? "" : " (not listable)"));
@@ -143,12 +54,18 @@ std::vector<std::string> Combined(const TTree& P, const TTree& J, bool HideDotNa
     for (const TMergedEntry& Entry : Dir.Entries) {
       const std::string Path =
           Level.Path + (Level.Path.empty() ? "" : "/") + std::string(Dir.Name(Entry));
-      const TTreeEntry& Record = (Entry.From() == JolietTree ? J : P).Entries[Entry.Record()];
+      const TTree* From = nullptr;
+      const TTreeEntry& Record = DataOf(P, J, Entry, &From);
       const bool Directory = Record.Kind == TEntryKind::Directory;
-      Lines.push_back(
-          Path + (Directory ? "/" : "") + " <- " + Stored(P, Level.Primary, Entry.Pair.Primary) +
-          " | " + Stored(J, Level.Joliet, Entry.Pair.Joliet) +
-          (Record.Kind == TEntryKind::Other ? " other" : "") + (Entry.Hidden ? " hidden" : ""));
+      const TTreeLink* Link =
+          Entry.Pair.Primary == NoIndex ? nullptr : P.LinkOf(Entry.Pair.Primary);
+      const std::string Target =
+          !Link ? "" : " -> " + (Link->Target == NoIndex ? "nothing" : PathOf(P, Link->Target));
+      Lines.push_back(Path + (Directory ? "/" : "") + " <- " +
+                      Stored(P, Level.Primary, Entry.Pair.Primary) + " | " +
+                      Stored(J, Level.Joliet, Entry.Pair.Joliet) + Target +
+                      (Record.Kind == TEntryKind::Other && !Link ? " other" : "") +
+                      (Entry.Hidden ? " hidden" : ""));
       if (Directory)
         Subdirectories.push_back({Path, P.Child(Entry.Pair.Primary), J.Child(Entry.Pair.Joliet)});
     }
@@ -158,16 +75,18 @@ std::vector<std::string> Combined(const TTree& P, const TTree& J, bool HideDotNa
 }
 
 // Each row: the trees a disc holds, the entries of each as the disc
-// reader would read them, and the combined tree. Blocks and sizes are
-// the files' keys: entries of one key are hard links, or empty files,
-// which share one extent.
+// reader would read them (and its links followed), and the combined tree.
+// Blocks and sizes are the files' keys: entries of one key are hard
+// links, or empty files, which share one extent. A row with a doubt
+// expects two entries, not the folder's listing.
 TEST(TreePairing, PairsAndNames) {
   struct TCase {
     const char* Label;
     TTrees Trees;
     std::vector<TSpec> Primary, Joliet;
     std::vector<std::string> Listing;
-    bool HideDotNames = true;  // Linux's rules; Windows hides no dot names
+    // Linux's rules, or Windows's: no Rock Ridge names, no dot names hidden.
+    bool Windows = false;
   };
   const TCase Cases[] = {
       {"genisoimage -J -hide-joliet HJ -hide HP, each holding a hard link of a file of VOL1, and "
@@ -237,7 +156,16 @@ TEST(TreePairing, PairsAndNames) {
            "B.SMP <- B.SMP;1 | B.SMP",
            "C.SMP <- C.SMP;1 | C.SMP",
        }},
-      {"files of one key on both sides pair by names equal but for case, not in record order",
+      {"hard links in one folder, one of them on one side only: the other pairs by name, not in "
+       "record order",
+       TTrees::IsoAndJoliet,
+       {{"A.SMP;1", 50, 100}, {"B.SMP;1", 50, 100}},
+       {{"B.SMP", 50, 100}},
+       {
+           "A.SMP <- A.SMP;1 | -",
+           "B.SMP <- B.SMP;1 | B.SMP",
+       }},
+      {"files of one key on both sides pair by the names that agree, not in record order",
        TTrees::IsoAndJoliet,
        {{"A.SMP;1", 40, 0}, {"Z.SMP;1", 40, 0}},
        {{"Z.smp", 40, 0}, {"a.smp", 40, 0}},
@@ -280,18 +208,126 @@ TEST(TreePairing, PairsAndNames) {
            "Kit2/Kick.smp <- Kick.smp | Kick.smp",
            "Kit2/Snare.smp <- Snare.smp | Snare.smp",
        }},
-      {"folders found by a file of their subtrees, whatever their names",
+      {"collision digits leave two candidates: a file of their subtrees that no other has "
+       "decides",
        TTrees::IsoAndJoliet,
-       {{"KITCO000/SMP_0002.001;1", 61, 200}, {"KITCOPYO/DEEP/SMP_0001.001;1", 60, 100}},
-       {{"KitCopyOne/Deep/SMP_0001.001", 60, 100}, {"KitCopyTwo/SMP_0002.001", 61, 200}},
+       {{"KITCO000/SMP_0002.001;1", 61, 200},
+        {"KITCOPYO/SMP_0003.001;1", 62, 300},
+        {"KITCOPYT/DEEP/SMP_0001.001;1", 60, 100}},
+       {{"KitCopyOne/SMP_0003.001", 62, 300},
+        {"KitCopyThree/Deep/SMP_0001.001", 60, 100},
+        {"KitCopyTwo/SMP_0002.001", 61, 200}},
        {
            "KitCopyOne/ <- KITCOPYO | KitCopyOne",
+           "KitCopyThree/ <- KITCOPYT | KitCopyThree",
            "KitCopyTwo/ <- KITCO000 | KitCopyTwo",
-           "KitCopyOne/Deep/ <- DEEP | Deep",
-           "KitCopyOne/Deep/SMP_0001.001 <- SMP_0001.001;1 | SMP_0001.001",
+           "KitCopyOne/SMP_0003.001 <- SMP_0003.001;1 | SMP_0003.001",
+           "KitCopyThree/Deep/ <- DEEP | Deep",
+           "KitCopyThree/Deep/SMP_0001.001 <- SMP_0001.001;1 | SMP_0001.001",
            "KitCopyTwo/SMP_0002.001 <- SMP_0002.001;1 | SMP_0002.001",
        }},
-      {"the one folder left on each side, one of them holding no file, pairs whatever its name",
+      {"genisoimage -J: kit copies of hard links, their ISO names the forms of their Joliet "
+       "names, and no file of their own",
+       TTrees::IsoAndJoliet,
+       {{"KIT/KICK.SMP;1", 50, 3000},
+        {"KITCOPYO/KICK.SMP;1", 50, 3000},
+        {"KITCOPYT/KICK.SMP;1", 50, 3000}},
+       {{"Kit/KICK.SMP", 50, 3000},
+        {"KitCopyOne/KICK.SMP", 50, 3000},
+        {"KitCopyTwo/KICK.SMP", 50, 3000}},
+       {
+           "Kit/ <- KIT | Kit",
+           "KitCopyOne/ <- KITCOPYO | KitCopyOne",
+           "KitCopyTwo/ <- KITCOPYT | KitCopyTwo",
+           "Kit/KICK.SMP <- KICK.SMP;1 | KICK.SMP",
+           "KitCopyOne/KICK.SMP <- KICK.SMP;1 | KICK.SMP",
+           "KitCopyTwo/KICK.SMP <- KICK.SMP;1 | KICK.SMP",
+       }},
+      {"collision digits among folders of empty files and of an empty folder: they are "
+       "interchangeable, and pair in record order",
+       TTrees::IsoAndJoliet,
+       {{"KITCO000/EMPTY.;1", 40, 0},
+        {"KITCO000/SUB/"},
+        {"KITCOPYT/EMPTY.;1", 40, 0},
+        {"KITCOPYT/SUB/"}},
+       {{"KitCopyThree/EMPTY", 40, 0},
+        {"KitCopyThree/SUB/"},
+        {"KitCopyTwo/EMPTY", 40, 0},
+        {"KitCopyTwo/SUB/"}},
+       {
+           "KitCopyThree/ <- KITCO000 | KitCopyThree",
+           "KitCopyTwo/ <- KITCOPYT | KitCopyTwo",
+           "KitCopyThree/EMPTY <- EMPTY.;1 | EMPTY",
+           "KitCopyThree/SUB/ <- SUB | SUB",
+           "KitCopyTwo/EMPTY <- EMPTY.;1 | EMPTY",
+           "KitCopyTwo/SUB/ <- SUB | SUB",
+       }},
+      {"collision digits, and subtrees that hold the same keys under other names: a doubt, two "
+       "entries each",
+       TTrees::IsoAndJoliet,
+       {{"KITCO000/A.;1", 40, 0},
+        {"KITCO000/KICK.SMP;1", 50, 3000},
+        {"KITCOPYT/B.;1", 40, 0},
+        {"KITCOPYT/KICK.SMP;1", 50, 3000}},
+       {{"KitCopyThree/A", 40, 0},
+        {"KitCopyThree/KICK.SMP", 50, 3000},
+        {"KitCopyTwo/B", 40, 0},
+        {"KitCopyTwo/KICK.SMP", 50, 3000}},
+       {
+           "KITCO000/ <- KITCO000 | -",
+           "KITCOPYT/ <- KITCOPYT | -",
+           "KitCopyThree/ <- - | KitCopyThree",
+           "KitCopyTwo/ <- - | KitCopyTwo",
+           "KITCO000/A <- A.;1 | -",
+           "KITCO000/KICK.SMP <- KICK.SMP;1 | -",
+           "KITCOPYT/B <- B.;1 | -",
+           "KITCOPYT/KICK.SMP <- KICK.SMP;1 | -",
+           "KitCopyThree/A <- - | A",
+           "KitCopyThree/KICK.SMP <- - | KICK.SMP",
+           "KitCopyTwo/B <- - | B",
+           "KitCopyTwo/KICK.SMP <- - | KICK.SMP",
+       }},
+      {"genisoimage -J -R: a Rock Ridge name longer than Joliet's 64 units is the folder of its "
+       "cut Joliet name, which holds only an empty folder",
+       TTrees::RockRidgeAndJoliet,
+       {{std::string(70, 'L') + "/Empty/"}},
+       {{std::string(64, 'L') + "/Empty/"}},
+       {
+           std::string(70, 'L') + "/ <- " + std::string(70, 'L') + " | " + std::string(64, 'L'),
+           std::string(70, 'L') + "/Empty/ <- Empty | Empty",
+       }},
+      {"genisoimage -J -r -hide KIT1 -hide-joliet KIT3, KIT3 holding hard links of KIT1's files: "
+       "two whole names, neither the other's form, are two folders",
+       TTrees::RockRidgeAndJoliet,
+       {{"Kit3/Kick.smp", 50, 3000}},
+       {{"Kit1/Kick.smp", 50, 3000}},
+       {
+           "Kit1/ <- - | Kit1",
+           "Kit3/ <- Kit3 | -",
+           "Kit1/Kick.smp <- - | Kick.smp",
+           "Kit3/Kick.smp <- Kick.smp | -",
+       }},
+      {"the same without Rock Ridge: an ISO name that is no form of the Joliet name",
+       TTrees::IsoAndJoliet,
+       {{"KIT3/KICK.SMP;1", 50, 3000}},
+       {{"KIT1/KICK.SMP", 50, 3000}},
+       {
+           "KIT1/ <- - | KIT1",
+           "KIT3/ <- KIT3 | -",
+           "KIT1/KICK.SMP <- - | KICK.SMP",
+           "KIT3/KICK.SMP <- KICK.SMP;1 | -",
+       }},
+      {"genisoimage -J -R: Rock Ridge names with characters Joliet replaces, and a file of "
+       "another's key whose names do not agree",
+       TTrees::RockRidgeAndJoliet,
+       {{"a:b?.smp", 30, 100}, {"other.smp", 31, 100}},
+       {{"a_b_.smp", 30, 100}, {"Other.smp", 31, 100}},
+       {
+           "Other.smp <- - | Other.smp",
+           "a:b?.smp <- a:b?.smp | a_b_.smp",
+           "other.smp <- other.smp | -",
+       }},
+      {"a folder of no file pairs with the Joliet name its ISO name is the form of",
        TTrees::IsoAndJoliet,
        {{"KITCOPYO/EMPTY;1", 40, 0}, {"VOL1/SMP_0001.001;1", 21, 1500}},
        {{"KitCopyOne/EMPTY", 40, 0}, {"VOL1/SMP_0001.001", 21, 1500}},
@@ -311,15 +347,15 @@ TEST(TreePairing, PairsAndNames) {
            "Drums/EMPTY <- EMPTY;1 | EMPTY",
            "Piano/EMPTY <- EMPTY;1 | EMPTY",
        }},
-      {"equal names pair before names equal but for case",
-       TTrees::IsoAndJoliet,
-       {{"DRUMS/A;1", 40, 0}, {"Drums/B;1", 40, 0}},
+      {"whole names that differ in case only are two names, each paired with its equal",
+       TTrees::RockRidgeAndJoliet,
+       {{"DRUMS/A", 40, 0}, {"Drums/B", 40, 0}},
        {{"Drums/B", 40, 0}, {"DRUMS/A", 40, 0}},
        {
            "DRUMS/ <- DRUMS | DRUMS",
            "Drums/ <- Drums | Drums",
-           "DRUMS/A <- A;1 | A",
-           "Drums/B <- B;1 | B",
+           "DRUMS/A <- A | A",
+           "Drums/B <- B | B",
        }},
       {"an entry one tree holds alone, whose name is taken, goes by its identifier",
        TTrees::IsoAndJoliet,
@@ -384,7 +420,7 @@ TEST(TreePairing, PairsAndNames) {
            ".hidden.smp <- _HIDDEN.SMP;1 | .hidden.smp",
            ".dir/SMP_0001.001 <- SMP_0001.001;1 | SMP_0001.001",
        },
-       false},
+       true},
       {"folders Rock Ridge relocated, read in place: the relocation folder is the primary "
        "tree's alone, and hidden",
        TTrees::RockRidgeAndJoliet,
@@ -398,7 +434,7 @@ TEST(TreePairing, PairsAndNames) {
            "a/b/near.smp <- near.smp | near.smp",
            "a/b/c/deep.smp <- deep.smp | deep.smp",
        }},
-      {"entries that are no file nor directory pair by their extent",
+      {"entries that are no file nor directory pair by their extent and names",
        TTrees::IsoAndJoliet,
        {{"LOOP", 80, 2048, Other}, {"RES.SMP;1", 81, 10, Other}},
        {{"LOOP", 80, 2048, Other}, {"RES.SMP", 81, 10, Other}},
@@ -406,6 +442,57 @@ TEST(TreePairing, PairsAndNames) {
            "LOOP <- LOOP | LOOP other",
            "RES.SMP <- RES.SMP;1 | RES.SMP other",
        }},
+      {"genisoimage -J -R: a symbolic link and its Joliet file of no bytes at its block are one, "
+       "with the data of the file it leads to; one to a folder, or to no file, has none",
+       TTrees::RockRidgeAndJoliet,
+       {{"abs", 37, 0, 0, "/dir/file.txt"},
+        {"dangling", 37, 0, 0, "nowhere"},
+        {"dir/file.txt", 37, 6},
+        {"dir/rel", 38, 0, 0, "file.txt"},
+        {"empty", 37, 0},
+        {"other/up", 38, 0, 0, "../dir/file.txt"},
+        {"todir", 37, 0, 0, "dir"}},
+       {{"abs", 37, 0},
+        {"dangling", 37, 0},
+        {"dir/file.txt", 37, 6},
+        {"dir/rel", 38, 0},
+        {"empty", 37, 0},
+        {"other/up", 38, 0},
+        {"todir", 37, 0}},
+       {
+           "abs <- abs | abs -> dir/file.txt",
+           "dangling <- dangling | dangling -> nothing",
+           "dir/ <- dir | dir",
+           "empty <- empty | empty",
+           "other/ <- other | other",
+           "todir <- todir | todir -> nothing",
+           "dir/file.txt <- file.txt | file.txt",
+           "dir/rel <- rel | rel -> dir/file.txt",
+           "other/up <- up | up -> dir/file.txt",
+       }},
+      {"xorriso: the links are the primary tree's alone, at the empty files' block",
+       TTrees::RockRidgeAndJoliet,
+       {{"dir/file.txt", 33, 6}, {"empty", 32, 0}, {"rel", 32, 0, 0, "dir/file.txt"}},
+       {{"dir/file.txt", 33, 6}, {"empty", 32, 0}},
+       {
+           "dir/ <- dir | dir",
+           "empty <- empty | empty",
+           "rel <- rel | - -> dir/file.txt",
+           "dir/file.txt <- file.txt | file.txt",
+       }},
+      {"under Windows's rules a link is followed as on Linux, and shown under its Joliet name, "
+       "else its ISO name",
+       TTrees::RockRidgeAndJoliet,
+       {{"alone|ALONE.;1", 32, 0, 0, "file.txt"},
+        {"file.txt|FILE.TXT;1", 33, 6},
+        {"paired|PAIRED.;1", 32, 0, 0, "file.txt"}},
+       {{"file.txt", 33, 6}, {"paired", 32, 0}},
+       {
+           "ALONE <- alone | - -> file.txt",
+           "file.txt <- file.txt | file.txt",
+           "paired <- paired | paired -> file.txt",
+       },
+       true},
       {"a copy of a directory that cannot be read: the other copy's entries stand in, unsaid",
        TTrees::IsoAndJoliet,
        {{"MANY/", 0, 0, Unreadable}, {"MANY/SMP_0001.001;1", 30, 100}, {"VOL1/", 0, 0, Unreadable}},
@@ -446,10 +533,11 @@ TEST(TreePairing, PairsAndNames) {
         Case.Trees == TTrees::RockRidge || Case.Trees == TTrees::RockRidgeAndJoliet;
     const bool Joliet = Case.Trees == TTrees::IsoAndJoliet ||
                         Case.Trees == TTrees::RockRidgeAndJoliet || Case.Trees == TTrees::Joliet;
-    TTree P = Primary ? BuildTree(PrimaryTree, RockRidge, Case.Primary) : TTree();
+    TTree P = Primary ? BuildTree(PrimaryTree, RockRidge, Case.Primary, Case.Windows) : TTree();
     TTree J = Joliet ? BuildTree(JolietTree, false, Case.Joliet) : TTree();
+    ResolveLinks(&P);
     IndexTrees(&P, &J);
-    EXPECT_EQ(Combined(P, J, Case.HideDotNames), Case.Listing);
+    EXPECT_EQ(Combined(P, J, Case.Windows), Case.Listing);
   }
 }
 
