@@ -1823,10 +1823,7 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
 // drive sees at most four failed requests a bad sector (1.3 in a run of
 // 200).
 TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
-  bool MaySkip = true;
-  const std::string Missing = WhyNoFuse(&MaySkip);
-  if (!Missing.empty() && MaySkip) GTEST_SKIP() << Missing;
-  ASSERT_EQ("", Missing) << "CI has /dev/fuse and loop devices: the FUSE runs must run";
+  TOLVANE_NEED_FUSE();
   TScratchDir Scratch;
   const std::string Tree = Scratch / "tree";
   WriteFile(Tree + "/AAAA", Sample("BEFORE", "", 1000));          // 2 sectors

@@ -52,6 +52,16 @@ class TFuseMount {
 // that stops them fails the test instead (*MaySkip false).
 std::string WhyNoFuse(bool* MaySkip);
 
+// In a GoogleTest test that needs FUSE and loop devices: skips it as
+// WhyNoFuse says it may be skipped, and fails it otherwise.
+#define TOLVANE_NEED_FUSE()                                                                \
+  do {                                                                                     \
+    bool MaySkip = true;                                                                   \
+    const std::string Missing = WhyNoFuse(&MaySkip);                                       \
+    if (!Missing.empty() && MaySkip) GTEST_SKIP() << Missing;                              \
+    ASSERT_EQ("", Missing) << "CI has /dev/fuse and loop devices: the FUSE runs must run"; \
+  } while (false)
+
 // The same for the tests of loop devices alone: skipped without loop
 // devices (and outside CI without root); in CI, where they are there,
 // anything else that stops them fails the test.

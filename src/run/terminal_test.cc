@@ -154,10 +154,7 @@ TEST(Terminal, ControlCharactersAndTheQuestion) {
 // terminal, else on a line of its own; standard output is, byte for byte,
 // what it is without a terminal.
 TEST(Terminal, TheStatusOfALongSalvage) {
-  bool MaySkip = true;
-  const std::string Missing = WhyNoFuse(&MaySkip);
-  if (!Missing.empty() && MaySkip) GTEST_SKIP() << Missing;
-  ASSERT_EQ("", Missing) << "CI has /dev/fuse and loop devices: the FUSE runs must run";
+  TOLVANE_NEED_FUSE();
   TScratchDir Scratch;
   WriteFile(Scratch / "tree/SMP_1", BuildSampleFile(Tone("SCRATCHED", 60000)));
   ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso"));
