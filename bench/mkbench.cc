@@ -19,7 +19,15 @@
 //   tolvane_mkbench wide DIR COUNT
 //                                one folder of COUNT small files that are no
 //                                samples, named in 8.3 as an ISO-9660 tree
-//                                keeps them.
+//                                keeps them;
+//   tolvane_mkbench ecm IMAGE ECM
+//                                the image file IMAGE as the ECM encoder
+//                                writes it;
+//   tolvane_mkbench toc MODE DATA TOC
+//                                a cdrdao TOC file of one track in MODE
+//                                (MODE1 or MODE1_RAW) whose sectors are the
+//                                file DATA, which lies beside it, as
+//                                cdrdao's read-cd writes one.
 //
 // The first two print one line per figure the benchmark script needs:
 //   files N, samples N, stereo N, bytes N, largest-half N
@@ -31,8 +39,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "media/raw_sector.h"
+#include "media/toc_ecm_testing.h"
 #include "sample/synth.h"
 
 namespace {
@@ -165,6 +175,12 @@ int WriteSparse(const std::filesystem::path& Dir, uint64_t Bytes) {
   return 0;
 }
 
+// Says what could not be done with Path; the exit status of a failure.
+int Failed(const char* What, const char* Path) {
+  std::fprintf(stderr, "tolvane_mkbench: %s %s\n", What, Path);
+  return 1;
+}
+
 // A binary-coded decimal byte of Value (0 to 99).
 uint8_t Bcd(unsigned Value) { return uint8_t(Value / 10 << 4 | Value % 10); }
 
@@ -209,6 +225,34 @@ int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
   return 0;
 }
 
+int WriteEcm(const char* ImagePath, const char* EcmPath) {
+  std::error_code Failure;
+  std::string Image(size_t(std::filesystem::file_size(ImagePath, Failure)), '\0');
+  std::ifstream In(ImagePath, std::ios::binary);
+  if (Failure || !In.read(Image.data(), std::streamsize(Image.size())))
+    return Failed("cannot read", ImagePath);
+  std::ofstream Out(EcmPath, std::ios::binary);
+  EncodeEcm(Image, [&Out](std::string_view Piece) { Out.write(Piece.data(), Piece.size()); });
+  return Out.flush() ? 0 : Failed("cannot write", EcmPath);
+}
+
+int WriteToc(const std::string& Mode, const char* DataPath, const char* TocPath) {
+  std::error_code Failure;
+  const uint64_t Bytes = std::filesystem::file_size(DataPath, Failure);
+  if (Failure || (Mode != "MODE1" && Mode != "MODE1_RAW")) return Failed("cannot read", DataPath);
+  const uint64_t Sectors = Bytes / (Mode == "MODE1" ? UserDataSize : RawSectorSize);
+  char Length[32];
+  std::snprintf(Length, sizeof Length, "%02llu:%02llu:%02llu",
+                (unsigned long long)(Sectors / SectorsPerSecond / 60),
+                (unsigned long long)(Sectors / SectorsPerSecond % 60),
+                (unsigned long long)(Sectors % SectorsPerSecond));
+  std::ofstream Toc(TocPath, std::ios::binary);
+  Toc << "CD_ROM\n\n// Track 1\nTRACK " << Mode << "\nNO COPY\nDATAFILE \""
+      << std::filesystem::path(DataPath).filename().string() << "\" " << Length
+      << " // length in bytes: " << Bytes << "\n";
+  return Toc.flush() ? 0 : Failed("cannot write", TocPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,8 +263,10 @@ int main(int argc, char** argv) {
     return WriteSparse(argv[2], std::strtoull(argv[3], nullptr, 10));
   if (argc == 4 && std::strcmp(argv[1], "wide") == 0)
     return WriteWide(argv[2], std::strtoul(argv[3], nullptr, 10));
-  std::fprintf(
-      stderr,
-      "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES | wide DIR COUNT | raw ISO BIN\n");
+  if (argc == 4 && std::strcmp(argv[1], "ecm") == 0) return WriteEcm(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "toc") == 0) return WriteToc(argv[2], argv[3], argv[4]);
+  std::fprintf(stderr,
+               "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES | wide DIR COUNT | raw ISO "
+               "BIN | ecm IMAGE ECM | toc MODE DATA TOC\n");
   return 2;
 }

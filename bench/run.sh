@@ -8,6 +8,10 @@
 #     CD-sized disc;
 #   - the same disc from a raw MODE1/2352 BIN (every sector checked by its
 #     EDC) against from its ISO image;
+#   - the same disc from a cdrdao TOC file of the ISO (MODE1) against from
+#     the ISO, and of the BIN (MODE1_RAW) against from the BIN; from the
+#     ECM file of the ISO against from the ISO, and of the BIN against from
+#     the BIN;
 #   - folder to WAV against copying each sample file with its own cat, on a
 #     disc of large samples (1 to 15 MB);
 #   - the CD-sized disc read as a drive (its ISO image as a read-only loop
@@ -24,7 +28,7 @@
 # from a warm page cache with the written data flushed before each run, and
 # the round's figure is tolvane's time over the baseline's. The median and
 # the range of those ratios are printed, with the median times. The data
-# (about 7 GB at most) are removed at the end; BENCH_KEEP_DATA=1 keeps them.
+# (about 8 GB at most) are removed at the end; BENCH_KEEP_DATA=1 keeps them.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 ROUNDS=${1:-9}
@@ -36,8 +40,8 @@ configure_and_build OFF "$BENCH" -DTOLVANE_BENCH=ON >/dev/null
 
 mkdir -p "$DATA"
 FREE_MB=$(df -Pm "$DATA" | awk 'NR == 2 { print $4 }')
-if [ "$FREE_MB" -lt 8192 ]; then
-  echo "bench: needs 8 GB free under $DATA, has ${FREE_MB} MB" >&2
+if [ "$FREE_MB" -lt 9216 ]; then
+  echo "bench: needs 9 GB free under $DATA, has ${FREE_MB} MB" >&2
   exit 1
 fi
 [ "${BENCH_KEEP_DATA:-0}" = 1 ] || trap 'rm -rf "$DATA"' EXIT
@@ -52,6 +56,10 @@ genisoimage -quiet -J -o "$DATA/wide.iso" "$DATA/wide"
 # Joliet keeps the names whole for tolvane; Rock Ridge does the same for bsdtar.
 genisoimage -quiet -J -r -V BENCHDISC -o "$DATA/cd.iso" "$DATA/cd"
 "$BENCH/bench/tolvane_mkbench" raw "$DATA/cd.iso" "$DATA/cd.bin"
+"$BENCH/bench/tolvane_mkbench" toc MODE1 "$DATA/cd.iso" "$DATA/cd-iso.toc"
+"$BENCH/bench/tolvane_mkbench" toc MODE1_RAW "$DATA/cd.bin" "$DATA/cd-bin.toc"
+"$BENCH/bench/tolvane_mkbench" ecm "$DATA/cd.iso" "$DATA/cd.iso.ecm"
+"$BENCH/bench/tolvane_mkbench" ecm "$DATA/cd.bin" "$DATA/cd.bin.ecm"
 figure() { awk -v k="$2" '$1 == k { print $2 }' "$DATA/$1.manifest"; }
 calc() { awk "BEGIN { print $1 }"; }
 
@@ -106,7 +114,7 @@ copy_with_cat() {
     while IFS= read -r -d '' f; do "${PIN[@]}" cat "$f" >"$OUT/$f"; done)
 }
 
-cat "$DATA"/cd/*/* "$DATA/cd.iso" "$DATA/cd.bin" "$DATA"/large/*/* >/dev/null  # warm the page cache
+cat "$DATA"/cd/*/* "$DATA"/cd.* "$DATA"/large/*/* >/dev/null  # warm the page cache
 echo
 echo "CD-sized disc: $(figure cd files) sample files, $(figure cd samples) samples" \
   "($(figure cd stereo) stereo), $(($(figure cd bytes) / 1000000)) MB"
@@ -117,6 +125,10 @@ echo
 
 compare "image to WAV (target at most 0.80)" bsdtar extract_with_bsdtar -- convert "$DATA/cd.iso"
 compare "raw BIN to WAV (at most 1.30)" "the ISO" convert "$DATA/cd.iso" -- convert "$DATA/cd.bin"
+compare "TOC of the ISO (at most 1.05)" "the ISO" convert "$DATA/cd.iso" -- convert "$DATA/cd-iso.toc"
+compare "TOC of the BIN (at most 1.05)" "the BIN" convert "$DATA/cd.bin" -- convert "$DATA/cd-bin.toc"
+compare "ECM of the ISO (at most 1.05)" "the ISO" convert "$DATA/cd.iso" -- convert "$DATA/cd.iso.ecm"
+compare "ECM of the BIN (at most 1.05)" "the BIN" convert "$DATA/cd.bin" -- convert "$DATA/cd.bin.ecm"
 compare "folder to WAV (target at most 0.80)" cat copy_with_cat -- convert "$DATA/large"
 # A drive is read past the system's cache; a loop device over the image
 # stands in for one, attached afresh for each run so that nothing of it is

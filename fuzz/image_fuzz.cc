@@ -3,11 +3,14 @@
 //
 // The bytes are a file of the memory media, opened by the disc reader as
 // the program opens an image, and the conversion writes into a target in
-// memory: nothing touches the file system.
+// memory: nothing touches the file system. After FileMark they hold the
+// files beside the image, such as a descriptor names: each its name up to
+// a line feed, then its bytes up to the next mark.
 #include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -20,6 +23,9 @@
 namespace {
 
 const std::string Image = "/disc.iso";
+constexpr std::string_view FileMark = "#FILE#";
+// A name of a file beside the image is at most this long.
+constexpr size_t MaxName = 64;
 // Bytes read from one file: enough to pass every header and a stretch of
 // data, little enough to keep each run short.
 constexpr size_t ReadLimit = 1 << 20;
@@ -73,10 +79,25 @@ void WalkMedia(TSourceMedia& Media, size_t ImageSize) {
   }
 }
 
-// The disc reader on the bytes, as the program opens an image file.
+// The disc reader on the bytes, as the program opens an image file: the
+// image, and the files after it beside it.
 std::unique_ptr<TSourceMedia> OpenImage(const uint8_t* Bytes, size_t Size) {
+  const std::string_view Input(reinterpret_cast<const char*>(Bytes), Size);
   TMemoryMedia Files;
-  Files.AddFile(Image, std::string(reinterpret_cast<const char*>(Bytes), Size));
+  size_t Mark = Input.find(FileMark);
+  Files.AddFile(Image, std::string(Input.substr(0, Mark)));
+  while (Mark != std::string_view::npos) {
+    const size_t Start = Mark + FileMark.size();
+    const size_t Line = Input.find('\n', Start);
+    if (Line == std::string_view::npos) break;
+    Mark = Input.find(FileMark, Line);
+    const std::string_view Name = Input.substr(Start, Line - Start);
+    if (Name.empty() || Name.size() > MaxName || Name.find('/') != std::string_view::npos ||
+        Name == "." || Name == "..")
+      continue;
+    const size_t End = Mark == std::string_view::npos ? Input.size() : Mark;
+    Files.AddFile("/" + std::string(Name), std::string(Input.substr(Line + 1, End - Line - 1)));
+  }
   std::string Error;
   return TDiscImageMedia::Open(Files, Image, &Error);
 }

@@ -10,7 +10,10 @@
 //                with each sector's EDC and parity: of one session, with
 //                its primary descriptor damaged (read through its Joliet
 //                one), of two sessions (the second's descriptors whole or
-//                damaged), and of audio, then data;
+//                damaged), and of audio, then data; cdrdao TOC files with
+//                their data files and ECM files of images (a descriptor's
+//                data files follow it after the image target's mark
+//                "#FILE#");
 //   DIR/image-large/
 //                images too large for the fuzzer's inputs, which
 //                scripts/fuzz.sh runs once each within a time limit: a
@@ -25,9 +28,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/raw_sector.h"
+#include "media/toc_ecm_testing.h"
 #include "sample/synth.h"
 #include "sample_input.h"
 
@@ -377,6 +382,52 @@ std::string AudioThenData() {
          RawImage(SeedVolume({}, Later), TRawSectorKind::Mode1, Later);
 }
 
+// Volume's raw mode 2 sectors without their sync pattern and header.
+std::string HeaderlessImage(const std::string& Volume) {
+  const std::string Raw = RawImage(Volume, TRawSectorKind::Mode2);
+  std::string Sectors;
+  for (size_t At = 0; At < Raw.size(); At += RawSectorSize)
+    Sectors += Raw.substr(At + Mode2SectorStart, Mode2SectorSize);
+  return Sectors;
+}
+
+// A descriptor and the files it names, as one input of the image target.
+std::string WithFiles(const TTocImage& Image) {
+  std::string Input = Image.Toc;
+  for (const auto& [Name, Bytes] : Image.Files) Input += "#FILE#" + Name + "\n" + Bytes;
+  return Input;
+}
+
+// TOC files of the seed volume: of raw mode 1 sectors; of mode 2 sectors
+// of 2336 bytes with subchannel, after an audio track; of the user data
+// alone after a pregap, at an offset, in two files.
+std::vector<std::pair<std::string, std::string>> TocSeeds(const std::string& Volume) {
+  TTocOptions Raw;
+  Raw.Mode = "MODE1_RAW";
+  TTocOptions Mode2;
+  Mode2.Mode = "MODE2";
+  Mode2.Subchannel = "RW";
+  Mode2.AudioFirst = true;
+  TTocOptions Cooked;
+  Cooked.Pregap = Cooked.Offset = Cooked.Split = true;
+  return {{"mode1-raw.toc", WithFiles(MakeTocImage(RawImage(Volume, TRawSectorKind::Mode1), Raw))},
+          {"mode2.toc", WithFiles(MakeTocImage(HeaderlessImage(Volume), Mode2))},
+          {"mode1-split.toc", WithFiles(MakeTocImage(Volume, Cooked))}};
+}
+
+// ECM files of the seed volume: as an ISO image and as raw mode 1 and
+// mode 2 images, and a CUE sheet beside the ECM file of its BIN.
+std::vector<std::pair<std::string, std::string>> EcmSeeds(const std::string& Volume) {
+  const std::string Mode2 = EncodeEcm(RawImage(Volume, TRawSectorKind::Mode2));
+  return {{"iso.ecm", EncodeEcm(Volume)},
+          {"mode1.bin.ecm", EncodeEcm(RawImage(Volume, TRawSectorKind::Mode1))},
+          {"mode2.bin.ecm", Mode2},
+          {"sheet-of-ecm.cue",
+           "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+           "#FILE#disc.bin.ecm\n" +
+               Mode2}};
+}
+
 // One directory of Count files in both trees, all of the same bytes (no
 // sample), their primary and Joliet names unlike.
 std::string LargeDirectory(size_t Count) {
@@ -414,6 +465,8 @@ int main(int argc, char** argv) {
   Ok = Put(Dir / "image" / "two-sessions.bin", TwoSessions({})) && Ok;
   Ok = Put(Dir / "image" / "two-sessions-last-lost.bin", TwoSessions({16, 17})) && Ok;
   Ok = Put(Dir / "image" / "audio-then-data.bin", AudioThenData()) && Ok;
+  for (const auto& Seeds : {TocSeeds(SeedVolume({})), EcmSeeds(SeedVolume({}))})
+    for (const auto& [Name, Bytes] : Seeds) Ok = Put(Dir / "image" / Name, Bytes) && Ok;
   Ok = Put(Dir / "image-large" / "directory-160000.iso", LargeDirectory(160000)) && Ok;
   if (!Ok) {
     std::fprintf(stderr, "tolvane_fuzz_seeds: cannot write into %s\n", argv[1]);

@@ -50,6 +50,8 @@ need_packages() {
 BUILD_PACKAGES=(g++ cmake make)
 # Packages the test suite needs on top.
 TEST_PACKAGES=(pkg-config libgtest-dev libsndfile1-dev genisoimage xorriso groff-base man-db
+  # cdrdao's toc2cue, against which the TOC fixtures are checked.
+  cdrdao
   # The runs onto FUSE mounts: the file systems, their makers, a pass-through.
   fuse3 ntfs-3g exfat-fuse exfatprogs python3-fusepy)
 # Packages scripts/upper-case-table.sh needs to write the upper-case table

@@ -1250,9 +1250,27 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
     std::string File;    // written to Scratch / "source"
     std::string Reason;  // after "ERROR reading disc: " and the path
   };
-  const std::string NoImage = "Not an ISO-9660 image, raw BIN or CUE sheet";
+  const std::string NoImage =
+      "not a disc image tolvane reads (ISO, BIN/CUE, NRG, MDS/MDF, CCD/IMG, CDI, TOC, ECM)";
   const TCase Cases[] = {
       {"empty file", "", NoImage},
+      // The kinds that are not read: what each is and what to do.
+      {"a MAME CHD image", std::string("MComprHD\0\0\0\x7C\0\0\0\x05", 16) + RandomBytes(5000, 4),
+       "a MAME CHD image, which tolvane does not read: turn it into CUE/BIN with \"chdman "
+       "extractcd\" first"},
+      {"a 7z archive", std::string("7z\xBC\xAF\x27\x1C\0\x04", 8) + RandomBytes(5000, 5),
+       "a 7z archive: extract the disc image from it first"},
+      {"a UDF volume without an ISO-9660 tree",
+       [] {
+         // Its volume recognition sequence from sector 16 on.
+         std::string Image(40 * SectorSize, '\0');
+         const char* Ids[] = {"BEA01", "NSR02", "TEA01"};
+         for (size_t I = 0; I < 3; ++I)
+           Image.replace((16 + I) * SectorSize, 7, std::string(1, '\0') + Ids[I] + "\x01");
+         return Image;
+       }(),
+       "a UDF volume without an ISO-9660 tree, which tolvane does not read: copy its files into "
+       "a folder and convert that"},
       {"random bytes", RandomBytes(100000, 1), NoImage},
       {"a sample file", Sample("LEAD C4", "", 3000), NoImage},
       {"text that is no CUE sheet", "FILE without a track\n", NoImage},

@@ -9,7 +9,10 @@
 
 #include "media/containers/cue_sheet.h"
 #include "media/containers/raw_image.h"
+#include "media/containers/toc_file.h"
+#include "media/ecm_file.h"
 #include "media/iso9660.h"
+#include "media/unread_kinds.h"
 #include "media/volume_descriptors.h"
 #include "os/path.h"
 #include "os/text.h"
@@ -23,16 +26,18 @@ namespace {
 constexpr uint32_t MaxBaseSearch = 16384;
 constexpr size_t SearchChunk = 64;
 
-const char NotAnImage[] = "Not an ISO-9660 image, raw BIN or CUE sheet";
 const char NoVolume[] = "No ISO-9660 volume in its data track";
 
 // The kinds of image file, tried in this order: each container reads the
 // file into a layout, or says that it is not of its kind (or why a file of
 // its kind cannot be read). A new container format is one more line. A
-// drive is not told by its content: it is read as ReadDrive reads it.
+// drive is not told by its content: it is read as ReadDrive reads it. A
+// TOC comes before a CUE sheet, which its FILE and TRACK lines would pass
+// for.
 constexpr TContainerReader Containers[] = {
     ReadIsoImage,
     ReadRawImage,
+    ReadTocFile,
     ReadCueSheet,
 };
 
@@ -87,6 +92,17 @@ std::unique_ptr<TSourceFile> OpenSalvaged(TSourceMedia& Media, const std::string
   return SalvagedFile(std::move(File), Unit, Salvage);
 }
 
+// The file at Path of Files as OpenSalvaged opens it, read through its
+// decoder where it is an ECM file: the decoder reads the file through the
+// salvage.
+std::shared_ptr<TSourceFile> OpenDecoded(TSourceMedia& Files, const std::string& Path,
+                                         std::string* Error,
+                                         const std::shared_ptr<TSalvage>& Salvage) {
+  std::shared_ptr<TSourceFile> File = OpenSalvaged(Files, Path, Error, Salvage);
+  if (File && IsEcmFile(*File)) File = OpenEcmFile(std::move(File), Error);
+  return File;
+}
+
 // The layout of File by the first container that knows its kind; a drive
 // as ReadDrive reads it. False with the reason, or with *Error empty when
 // no container knows the file.
@@ -127,14 +143,14 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
   for (size_t I = 0; I < Count; ++I) {
     if (!Wanted[I]) continue;
     const TLayoutFile& File = Layout.Files[I];
-    Opened.Paths[I] = File.Itself ? ContainerPath : FindNamedFile(Media, ContainerPath, File.Name);
+    Opened.Paths[I] = File.Itself ? ContainerPath : FindDataFile(Media, ContainerPath, File.Name);
     if (File.Itself) {
       Opened.Files[I] = Container;
     } else if (const auto Before = ByPath.find(Opened.Paths[I]); Before != ByPath.end()) {
       Opened.Files[I] = Opened.Files[Before->second];
       Opened.Errors[I] = Opened.Errors[Before->second];
     } else {
-      Opened.Files[I] = OpenSalvaged(Media, Opened.Paths[I], &Opened.Errors[I], Salvage);
+      Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I], Salvage);
       ByPath[Opened.Paths[I]] = I;
     }
   }
@@ -170,9 +186,12 @@ TDescriptorSight SeeDescriptors(const TLayoutTrack& Track,
 }
 
 // Track with its sectors in Format: each extent from the same sector of
-// its file.
+// its file, as if the file held sectors of that size from its start.
+// Track itself where Format is its own: its extents may begin where
+// sectors of other sizes end (data after audio in one file).
 TLayoutTrack InFormat(const TLayoutTrack& Track, const TTrackFormat& Format) {
   TLayoutTrack Other = Track;
+  if (Format == Track.Format) return Other;
   Other.Format = Format;
   for (TTrackExtent& Extent : Other.Extents)
     Extent.Offset = Extent.Offset / Track.Format.FrameSize() * Format.FrameSize();
@@ -354,6 +373,15 @@ std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
   return AsWritten;
 }
 
+std::string FindDataFile(TSourceMedia& Files, const std::string& ContainerPath,
+                         const std::string& Named) {
+  const std::string Found = FindNamedFile(Files, ContainerPath, Named);
+  TDirEntry Entry;
+  if (Files.LookupFile(Found, &Entry)) return Found;
+  const std::string Packed = FindNamedFile(Files, ContainerPath, Named + EcmExtension);
+  return Files.LookupFile(Packed, &Entry) ? Packed : Found;
+}
+
 std::vector<TLayoutTrack> FormatsToTry(const TLayoutTrack& Track, TSourceFile& File) {
   if (!Track.FormatUncertain) return {Track};
   std::vector<TLayoutTrack> Tried;
@@ -430,18 +458,19 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   TImageFile Image;
   Image.Drive = Drive;
   const std::shared_ptr<TSalvage> Salvage = std::make_shared<TSalvage>();
-  std::shared_ptr<TSourceFile> File = OpenSalvaged(Files, Path, Error, Salvage);
+  std::shared_ptr<TSourceFile> File =
+      Drive ? OpenSalvaged(Files, Path, Error, Salvage) : OpenDecoded(Files, Path, Error, Salvage);
   if (!File) return Image;
   TDiscLayout Layout;
   if (!ReadContainer(*File, Path, Drive, &Layout, Error)) {
     // A file of no kind known that cannot be read where a volume begins
-    // says why.
+    // says why; one that can, what it is.
     uint8_t Block[IsoBlockSize];
     const size_t Got =
         File->ReadAt(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block);
     if (Error->empty())
-      *Error =
-          Got < sizeof Block && !File->LastReadError().empty() ? File->LastReadError() : NotAnImage;
+      *Error = Got < sizeof Block && !File->LastReadError().empty() ? File->LastReadError()
+                                                                    : UnreadKindReason(*File);
     return Image;
   }
 
@@ -470,7 +499,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
         return std::make_tuple(A.Probe.Volume, Rank(Layout, A.Probe)) <
                std::make_tuple(B.Probe.Volume, Rank(Layout, B.Probe));
       });
-  *Error = First != Probed.end() ? First->Reason : NotAnImage;
+  *Error = First != Probed.end() ? First->Reason : UnreadKindReason(*File);
   return Image;
 }
 
@@ -482,7 +511,7 @@ std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& 
   if (!File || !ReadContainer(*File, Path, false, &Layout, &Error)) return Named;
   for (const TLayoutFile& Data : Layout.Files) {
     if (Data.Itself) continue;
-    std::string Found = FindNamedFile(Files, Path, Data.Name);
+    std::string Found = FindDataFile(Files, Path, Data.Name);
     if (std::find(Named.begin(), Named.end(), Found) == Named.end())
       Named.push_back(std::move(Found));
   }

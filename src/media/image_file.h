@@ -2,8 +2,10 @@
 //
 // The kind of a file is recognised by its content, not its name, by the
 // container readers of media/containers, tried in turn (an ISO-9660
-// image, a raw BIN given alone, a CUE sheet, which names its BINs); each
-// makes a disc layout of the file. The files the layout names are opened
+// image, a raw BIN given alone, a cdrdao TOC file or a CUE sheet, which
+// name their data files); each makes a disc layout of the file. An ECM
+// file is read through its decoder (media/ecm_file), as the file it
+// encodes. The files the layout names are opened
 // here, through the media given; then each data track is probed for a
 // volume and whether a descriptor of it reads, the volume to read is
 // chosen (the newest that reads), and the tracks are placed at their disc
@@ -49,17 +51,19 @@ struct TImageFile {
 };
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
-// the block device there. The BIN a sheet names is opened from Files too,
-// and a drive's last session is what its opened file reports. The volume
-// read is the one ChooseVolume chooses; Warning names the newer one it
-// passed over. Every file opened is read through one salvage
-// (media/salvage.h), in the disc's sectors of 2048 bytes: on a drive past
-// the system's cache, from the first read, where the device's logical
-// block divides them. On failure the sectors are null and *Error holds the
-// reason: the system's when the file cannot be opened or read, the
-// container's when the file is of its kind but cannot be read, the path of
-// the BIN a sheet names and why it cannot be read, or the descriptor of
-// the newest volume that cannot be read.
+// the block device there; an ECM file (the image file itself or a file a
+// container names) is read through its decoder. The BIN a sheet names is
+// opened from Files too, and a drive's last session is what its opened
+// file reports. The volume read is the one ChooseVolume chooses; Warning
+// names the newer one it passed over. Every file opened is read through
+// one salvage (media/salvage.h), in the disc's sectors of 2048 bytes: on a
+// drive past the system's cache, from the first read, where the device's
+// logical block divides them. On failure the sectors are null and *Error
+// holds the reason: the system's when the file cannot be opened or read,
+// the container's when the file is of its kind but cannot be read, the
+// path of the BIN a sheet names and why it cannot be read, the descriptor
+// of the newest volume that cannot be read, or the kind of a file that is
+// no image tolvane reads (UnreadKindReason).
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 
@@ -74,6 +78,14 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
 // none does, the path as written in the last text, for the error.
 std::string FindNamedFile(TSourceMedia& Files, const std::string& ContainerPath,
                           const std::string& Named);
+
+// The path in Files of the data file that the container at ContainerPath
+// names Named: the one FindNamedFile finds; where that is missing, the
+// ECM file of its name with ".ecm" added, which collectors keep in its
+// place, found the same way. When neither exists, the path FindNamedFile
+// gives, for the error.
+std::string FindDataFile(TSourceMedia& Files, const std::string& ContainerPath,
+                         const std::string& Named);
 
 // The formats to try Track in, in File (its first extent's), the likelier
 // first: its own. Where the container cannot vouch for it, then: a raw
@@ -113,8 +125,8 @@ struct TVolumeChoice {
 TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackProbe>& Probes);
 
 // The files that the image file at Path of Files names, each once, found
-// as OpenImageFile finds them (FindNamedFile): a CUE sheet's FILE lines,
-// of data and audio tracks alike. None for an image that is its own data
+// as OpenImageFile finds them (FindDataFile): a CUE sheet's FILE lines and
+// a TOC's files, of data and audio tracks alike. None for an image that is its own data
 // (an ISO image, a raw BIN) or a file that is no image.
 std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 

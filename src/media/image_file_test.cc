@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <optional>
 
 #include "media/disc_testing.h"
 #include "media/folder_media.h"
 #include "media/memory_media.h"
+#include "media/toc_ecm_testing.h"
+#include "sample/synth.h"
 #include "testing.h"
 
 namespace {
@@ -35,6 +39,7 @@ const char DataSheet[] = " BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\
 TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   const std::string Iso = Volume();
   const std::string Mode1 = WrapAsRaw(Iso, TRawFormat::Mode1);
+  const std::string Checked = WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true);
   struct TCase {
     const char* Label;
     std::vector<std::pair<std::string, std::string>> Files;  // name, bytes; the first is the source
@@ -92,6 +97,25 @@ TEST(ImageFileTest, RecognisesEveryKindOfImage) {
        Iso},
       {"CUE sheet naming its BIN by a Windows path",
        {{"disc.cue", std::string("FILE \"D:\\Rips\\Disc.bin\"") + DataSheet}, {"Disc.bin", Mode1}},
+       Iso},
+      {"TOC of a MODE1_RAW data file",
+       {{"disc.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n"}, {"disc.bin", Mode1}},
+       Iso},
+      {"ECM file of a raw BIN", {{"disc.bin.ecm", EncodeEcm(Checked)}}, Iso},
+      {"ECM file of an ISO image", {{"disc.iso.ecm", EncodeEcm(Iso)}}, Iso},
+      {"CUE sheet naming its ECM file",
+       {{"disc.cue", std::string("FILE \"disc.bin.ecm\"") + DataSheet},
+        {"disc.bin.ecm", EncodeEcm(Checked)}},
+       Iso},
+      // As collectors keep them: the descriptor beside the ECM file of its
+      // data file, in another case.
+      {"CUE sheet whose BIN is missing, its ECM file beside it",
+       {{"disc.cue", std::string("FILE \"disc.bin\"") + DataSheet},
+        {"Disc.BIN.ECM", EncodeEcm(Checked)}},
+       Iso},
+      {"TOC whose data file is missing, its ECM file beside it",
+       {{"disc.toc", "TRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n"},
+        {"disc.bin.ecm", EncodeEcm(Checked)}},
        Iso},
   };
   for (const TCase& Case : Cases) {
@@ -429,7 +453,8 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
   const std::string Iso = Volume();
   Files.AddFile("/rips/random.bin", RandomBytes(100000, 2));
   Files.AddFile("/rips/folder/x", "");
-  const std::string NoImage = "Not an ISO-9660 image, raw BIN or CUE sheet";
+  const std::string NoImage =
+      "not a disc image tolvane reads (ISO, BIN/CUE, NRG, MDS/MDF, CCD/IMG, CDI, TOC, ECM)";
   struct TCase {
     const char* Label;
     std::string File;  // the source, beside the files above
@@ -459,6 +484,22 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
        "/rips/folder: " + std::string(std::strerror(EISDIR))},
       {"a sheet whose BIN is no disc", std::string("FILE random.bin") + DataSheet,
        "/rips/random.bin: No ISO-9660 volume in its data track"},
+      {"a TOC of audio only", "CD_DA\nTRACK AUDIO\nFILE \"random.bin\" 0\n",
+       "the TOC file has no data track"},
+      {"a TOC of MODE2_FORM2", "TRACK MODE2_FORM2\nDATAFILE \"random.bin\"\n",
+       "the TOC file's data track is MODE2_FORM2, which holds no volume"},
+      {"a damaged TOC", "CD_ROM\nTRACK MODE1\nDATAFILE random.bin\n",
+       "the TOC file is damaged at line 3"},
+      {"a TOC whose DATAFILE names no file", "TRACK MODE1\nDATAFILE \"\"\n",
+       "the TOC file's DATAFILE names no file"},
+      {"a TOC whose data file is missing", "TRACK MODE1_RAW\nDATAFILE \"gone.bin\"\n",
+       "/rips/gone.bin: " + std::string(std::strerror(ENOENT))},
+      {"a TOC whose track lies past its file's end",
+       "TRACK MODE1\nDATAFILE \"random.bin\" #200000 00:01:00\n",
+       "/rips/random.bin: No ISO-9660 volume in its data track"},
+      {"an ECM file of no image", EncodeEcm(RandomBytes(100000, 3)), NoImage},
+      {"an ECM file cut inside its first record",
+       EncodeEcm(WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true)).substr(0, 1000), NoImage},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
@@ -472,15 +513,16 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
   EXPECT_EQ(Error, std::strerror(ENOENT));
 }
 
-// The files an image names, as the disc reader finds them: a sheet's
-// files, each once; no file for an image that is one file, or for what is
-// no image.
+// The files an image names, as the disc reader finds them: a sheet's or
+// a TOC's files, each once, a missing one's ECM file in its place; no file
+// for an image that is one file, or for what is no image.
 TEST(ImageFileTest, DataFilesThatAnImageNames) {
   TMemoryMedia Files;
   const std::string Iso = Volume();
   Files.AddFile("/rips/disc.iso", Iso);
   Files.AddFile("/rips/disc.bin", WrapAsRaw(Iso, TRawFormat::Mode1));
   Files.AddFile("/rips/Other.bin", "");
+  Files.AddFile("/rips/packed.bin.ecm", "ECM");
   Files.AddFile("/rips/notes.txt", "Two discs, one sheet each.\n");
   struct TCase {
     const char* Label;
@@ -500,6 +542,14 @@ TEST(ImageFileTest, DataFilesThatAnImageNames) {
        std::string("FILE gone.bin") + DataSheet,
        "/rips/disc.cue",
        {"/rips/gone.bin"}},
+      {"a sheet whose file is missing, its ECM file beside it",
+       std::string("FILE packed.bin") + DataSheet,
+       "/rips/disc.cue",
+       {"/rips/packed.bin.ecm"}},
+      {"a TOC file, of audio and data",
+       "TRACK AUDIO\nFILE \"track01.raw\" 0\nTRACK MODE1_RAW\nDATAFILE \"disc.bin\"\n",
+       "/rips/disc.cue",
+       {"/rips/track01.raw", "/rips/disc.bin"}},
       {"an ISO image", "", "/rips/disc.iso", {}},
       {"a raw BIN", "", "/rips/disc.bin", {}},
       {"text that is no sheet", "", "/rips/notes.txt", {}},
@@ -511,6 +561,204 @@ TEST(ImageFileTest, DataFilesThatAnImageNames) {
     EXPECT_EQ(Case.Named, ImageDataFiles(Files, Case.Path));
   }
 }
+
+// Iso's sectors in the format of a TOC track of Mode, with their real EDC
+// and parity, the first being the disc's block Base.
+std::string TocSectors(const std::string& Iso, const std::string& Mode, uint32_t Base) {
+  if (Mode == "MODE1_RAW") return WrapAsRaw(Iso, TRawFormat::Mode1, false, Base, true);
+  if (Mode == "MODE2_RAW") return WrapAsRaw(Iso, TRawFormat::Mode2Form1, false, Base, true);
+  if (Mode == "MODE2" || Mode == "MODE2_FORM_MIX")
+    return WrapAsRaw(Iso, TRawFormat::Mode2Headerless, false, Base, true);
+  return Iso;
+}
+
+// The fixture of each format and mode written into a folder: the path to
+// give as the source.
+using TWriteFixture = std::function<std::string(const std::string& Folder)>;
+
+// A TOC of Iso laid out as Options say, its data files as ECM files
+// beside it with Packed.
+TWriteFixture TocFixture(const std::string& Iso, const TTocOptions& Options, bool Packed = false) {
+  return [&Iso, Options, Packed](const std::string& Folder) {
+    const TTocImage Image =
+        MakeTocImage(TocSectors(Iso, Options.Mode, TocTrackAddress(Options)), Options);
+    WriteFile(JoinPath(Folder, "disc.toc"), Image.Toc);
+    for (const auto& [Name, Bytes] : Image.Files)
+      WriteFile(JoinPath(Folder, Name + (Packed ? ".ecm" : "")), Packed ? EncodeEcm(Bytes) : Bytes);
+    return JoinPath(Folder, "disc.toc");
+  };
+}
+
+// The ECM file of Image, as Name; with Sheet, that sheet beside it as
+// disc.cue.
+TWriteFixture EcmFixture(std::string Image, const std::string& Name, std::string Sheet = "") {
+  return [Image = std::move(Image), Name, Sheet = std::move(Sheet)](const std::string& Folder) {
+    WriteFile(JoinPath(Folder, Name), EncodeEcm(Image));
+    if (Sheet.empty()) return JoinPath(Folder, Name);
+    WriteFile(JoinPath(Folder, "disc.cue"), Sheet);
+    return JoinPath(Folder, "disc.cue");
+  };
+}
+
+// The ISO image the conversions of the formats start from: mastered here,
+// or on Windows the one scripts/windows.sh mastered (empty when there is
+// none).
+std::string FormatsIso(const TScratchDir& Scratch) {
+#ifdef _WIN32
+  (void)Scratch;
+  const std::string IsoPath = std::string(TOLVANE_FIXTURES) + "\\demo.iso";
+  return ProbePath(IsoPath) == TPathKind::File ? IsoPath : "";
+#else
+  const std::string IsoPath = Scratch / "disc.iso";
+  WriteFile(Scratch / "tree/F001", BuildVolumeFile("FORMATS"));
+  WriteFile(Scratch / "tree/F007", BuildSampleFile(Tone("PAIR          -L", 9000)));
+  WriteFile(Scratch / "tree/F008", BuildSampleFile(Tone("PAIR          -R", 9000)));
+  WriteFile(Scratch / "tree/SUB/SMP_0002.001", BuildSampleFile(Tone("DEEPER", 30000)));
+  return MakeIso(Scratch / "tree", IsoPath, {"-J"}) ? IsoPath : "";
+#endif
+}
+
+// The console text of a recursive run, its clock standing still.
+std::string Convert(const std::string& Source, const std::string& Target) {
+  TCapturedRun Run;
+  Run.State.Now = [] { return 0.25; };
+  Run.Program({Source, Target, "-r"});
+  return Run.Text();
+}
+
+// Each TOC and ECM layout of a disc in every mode converts as its ISO
+// image does: the same files with the same bytes, and the same console
+// text but for the source's path. On Windows, of the image that
+// scripts/windows.sh mastered.
+TEST(ImageFileTest, TocAndEcmImagesConvertLikeTheirIso) {
+  TScratchDir Scratch;
+  const std::string IsoPath = FormatsIso(Scratch);
+  if (IsoPath.empty()) GTEST_SKIP() << "no image mastered (scripts/windows.sh makes it)";
+  const std::string Iso = ReadFile(IsoPath);
+  const std::string FromIso = Scratch / "from-iso";
+  const std::string IsoText = Convert(IsoPath, FromIso);
+  const std::vector<std::string> Files = ListFiles(FromIso);
+  ASSERT_GE(Files.size(), 2u) << IsoText;
+
+  auto Toc = [](const char* Mode, const char* Subchannel = "") {
+    TTocOptions Options;
+    Options.Mode = Mode;
+    Options.Subchannel = Subchannel;
+    return Options;
+  };
+  auto With = [](TTocOptions Options, bool TTocOptions::*Choice) {
+    Options.*Choice = true;
+    return Options;
+  };
+  TTocOptions Everything = Toc("MODE1");
+  Everything.AudioFirst = Everything.Offset = Everything.Pregap = Everything.Split = true;
+  const std::string Mode1 = WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true);
+  const std::string Mode2 = WrapAsRaw(Iso, TRawFormat::Mode2Form1, true, 0, true);
+  const std::string Headerless = WrapAsRaw(Iso, TRawFormat::Mode2Headerless, false, 0, true);
+  struct TCase {
+    const char* Label;
+    TWriteFixture Write;
+  };
+  const TCase Cases[] = {
+      {"TOC, MODE1", TocFixture(Iso, Toc("MODE1"))},
+      {"TOC, MODE1_RAW", TocFixture(Iso, Toc("MODE1_RAW"))},
+      {"TOC, MODE2", TocFixture(Iso, Toc("MODE2"))},
+      {"TOC, MODE2_FORM1", TocFixture(Iso, Toc("MODE2_FORM1"))},
+      {"TOC, MODE2_FORM_MIX", TocFixture(Iso, Toc("MODE2_FORM_MIX"))},
+      {"TOC, MODE2_RAW", TocFixture(Iso, Toc("MODE2_RAW"))},
+      {"TOC, MODE1 with subchannel", TocFixture(Iso, Toc("MODE1", "RW"))},
+      {"TOC, MODE1_RAW with subchannel", TocFixture(Iso, Toc("MODE1_RAW", "RW_RAW"))},
+      {"TOC, MODE2 with subchannel", TocFixture(Iso, Toc("MODE2", "RW"))},
+      {"TOC, MODE2_RAW with subchannel", TocFixture(Iso, Toc("MODE2_RAW", "RW"))},
+      {"TOC, MODE1_RAW after audio",
+       TocFixture(Iso, With(Toc("MODE1_RAW"), &TTocOptions::AudioFirst))},
+      {"TOC, MODE2 at an offset", TocFixture(Iso, With(Toc("MODE2"), &TTocOptions::Offset))},
+      {"TOC, MODE1_RAW after a pregap",
+       TocFixture(Iso, With(Toc("MODE1_RAW"), &TTocOptions::Pregap))},
+      {"TOC, MODE2_RAW in two files", TocFixture(Iso, With(Toc("MODE2_RAW"), &TTocOptions::Split))},
+      {"TOC, MODE1 after audio and a pregap, at an offset, in two files",
+       TocFixture(Iso, Everything)},
+      {"TOC whose data files are missing, their ECM files beside it",
+       TocFixture(Iso, With(Toc("MODE2_RAW"), &TTocOptions::Split), true)},
+      {"ECM of an ISO image", EcmFixture(Iso, "disc.iso.ecm")},
+      {"ECM of a MODE1 BIN", EcmFixture(Mode1, "disc.bin.ecm")},
+      {"ECM of a MODE2 BIN with its pregap", EcmFixture(Mode2, "disc.img.ecm")},
+      {"ECM of a MODE1 BIN with subchannel",
+       EcmFixture(WrapAsRaw(Iso, TRawFormat::Mode1Subchannel, false, 0, true), "disc.img.ecm")},
+      {"ECM of a MODE1 BIN without EDC and parity",
+       EcmFixture(WrapAsRaw(Iso, TRawFormat::Mode1), "disc.bin.ecm")},
+      {"CUE sheet of MODE2/2336 whose BIN is missing, its ECM file beside it",
+       EcmFixture(Headerless, "disc.bin.ecm",
+                  "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n")},
+  };
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    SCOPED_TRACE(Cases[I].Label);
+    const std::string Folder = Scratch / ("case " + std::to_string(I));
+    const std::string Source = Cases[I].Write(Folder);
+    const std::string Target = JoinPath(Folder, "wav");
+    std::string Text = Convert(Source, Target);
+    for (size_t At = Text.find(Source); At != std::string::npos; At = Text.find(Source, At))
+      Text.replace(At, Source.size(), IsoPath);
+    EXPECT_EQ(Text, IsoText);
+    const std::vector<std::string> Written = ListFiles(Target);
+    EXPECT_EQ(Written, Files);
+    if (Written != Files) continue;
+    for (const std::string& File : Files)
+      EXPECT_TRUE(SameBytes(ReadFile(JoinPath(Target, NativePath(File))),
+                            ReadFile(JoinPath(FromIso, NativePath(File)))))
+          << File;
+  }
+}
+
+// An ECM file cut short converts what its records hold, and says that
+// the image is cut short where that cuts a file of its volume.
+TEST(ImageFileTest, AnEcmFileCutShort) {
+  TScratchDir Scratch;
+  const std::string IsoPath = FormatsIso(Scratch);
+  if (IsoPath.empty()) GTEST_SKIP() << "no image mastered (scripts/windows.sh makes it)";
+  const std::string Ecm =
+      EncodeEcm(WrapAsRaw(ReadFile(IsoPath), TRawFormat::Mode1, false, 0, true));
+  // A quarter of it ends inside a file.
+  WriteFile(Scratch / "cut.bin.ecm", Ecm.substr(0, Ecm.size() / 4));
+  const std::string Text = Convert(Scratch / "cut.bin.ecm", Scratch / "wav");
+  EXPECT_NE(Text.find("ERROR reading disc: " + Scratch / "cut.bin.ecm" +
+                      ": the image is cut short: it holds "),
+            std::string::npos)
+      << Text;
+  EXPECT_FALSE(ListFiles(Scratch / "wav").empty()) << Text;
+}
+
+#ifndef _WIN32
+// The TOC fixtures read as cdrdao reads them: its toc2cue turns a TOC,
+// alone or of an audio track and a data track in one file as its read-cd
+// writes one, into a CUE sheet that reads as the TOC does, in each mode it
+// converts (after audio, data of 2048 or 2336 bytes lie where the audio's
+// 2352-byte sectors end).
+TEST(ImageFileTest, TocFixturesReadAsCdrdaoReadsThem) {
+  const std::string Iso = Volume();
+  for (const char* Mode : {"MODE1_RAW", "MODE2_RAW", "MODE1", "MODE2"})
+    for (const bool AudioFirst : {false, true}) {
+      SCOPED_TRACE(std::string(Mode) + (AudioFirst ? " after audio" : ""));
+      TScratchDir Scratch;
+      TTocOptions Options;
+      Options.Mode = Mode;
+      Options.AudioFirst = AudioFirst;
+      const TTocImage Image =
+          MakeTocImage(TocSectors(Iso, Mode, TocTrackAddress(Options)), Options);
+      WriteFile(Scratch / "disc.toc", Image.Toc);
+      for (const auto& [Name, Bytes] : Image.Files) WriteFile(Scratch / Name, Bytes);
+      ASSERT_TRUE(RunTool({"toc2cue", Scratch / "disc.toc", Scratch / "disc.cue"}));
+      for (const char* Read : {"disc.toc", "disc.cue"}) {
+        SCOPED_TRACE(Read);
+        TFolderMedia Files;
+        std::string Error;
+        const TImageFile Opened = OpenImageFile(Files, Scratch / Read, false, &Error);
+        ASSERT_TRUE(Opened.Sectors) << Error;
+        EXPECT_TRUE(SameBytes(ReadAll(*Opened.Sectors), Iso));
+      }
+    }
+}
+#endif
 
 // The system's reasons, through the folder media.
 #ifndef _WIN32

@@ -125,13 +125,15 @@ class TFramedSectors : public TSectorSource {
         StartByte(Place.StartByte),
         Base(Place.Base),
         BaseByte(uint64_t(Place.Base) * UserDataSize),
-        SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)) {}
+        SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)),
+        Reduced(dynamic_cast<TReducedSectorFile*>(this->File.get())) {}
 
   // Every data sector is checked as it is read: one that its EDC vouches
   // for, or that carries no check, is taken as it is; one that its parity
   // corrects is taken corrected and counted; one that neither can vouch
   // for ends the read there, as a failed read does, with DamagedSector,
-  // and so does every later read that reaches it, without reading it.
+  // and so does every later read that reaches it, without reading it. A
+  // sector that its file holds reduced is taken as stored.
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
     Failure.clear();
     uint8_t* Out = static_cast<uint8_t*>(Buffer);
@@ -147,11 +149,15 @@ class TFramedSectors : public TSectorSource {
         return Done;
       }
       size_t Skip = size_t((Offset + Done) % UserDataSize);
-      const size_t Sectors = size_t(
+      size_t Sectors = size_t(
           std::min<uint64_t>(std::min<uint64_t>(ChunkSectors, Damaged.NextFrom(First) - First),
                              (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
+      const uint64_t At = StartByte + First * FrameSize;
+      TSectorRun Run;
+      if (Reduced) Run = Reduced->ReadReduced(At, Format, Sectors, Frames.data());
+      if (Run.Sectors > 0) Sectors = Run.Sectors;
       const size_t Asked = Sectors * FrameSize;
-      const size_t Got = File->ReadAt(StartByte + First * FrameSize, Frames.data(), Asked);
+      const size_t Got = Run.Reduced ? Asked : File->ReadAt(At, Frames.data(), Asked);
       if (Got < Asked) Failure = File->LastReadError();
       for (size_t I = 0; I < Sectors && Done < Count; ++I, Skip = 0) {
         // Only the bytes of a sector that the file holds are user data;
@@ -160,7 +166,7 @@ class TFramedSectors : public TSectorSource {
         const size_t Held = UserBytes(Got > FrameStart ? Got - FrameStart : 0);
         const size_t Wanted = std::min(Count - Done, UserDataSize - Skip);
         // A frame the file holds whole; a cut one has no check to make.
-        if (Kind && Got >= FrameStart + RawFrameSize(*Kind)) {
+        if (Kind && !Run.Reduced && Got >= FrameStart + RawFrameSize(*Kind)) {
           switch (CheckRawSector(Frames.data() + FrameStart, *Kind)) {
             case TRawSectorCheck::Good:
             case TRawSectorCheck::NoCheck:
@@ -229,6 +235,8 @@ class TFramedSectors : public TSectorSource {
   uint32_t Base;
   uint64_t BaseByte;
   TFailureUnit SectorUnit;
+  // The file, where it holds some sectors reduced.
+  TReducedSectorFile* Reduced;
   std::optional<TRawSectorKind> Kind = CheckKind(Format);
   std::vector<uint8_t> Frames;
   std::string Failure;

@@ -48,6 +48,31 @@ class TSectorSource {
   virtual uint64_t CorrectedSectors() const { return 0; }
 };
 
+// A run of a track's sectors as a file that holds some of them reduced
+// holds them (TReducedSectorFile): its sectors alike from the first on.
+struct TSectorRun {
+  size_t Sectors = 0;
+  // Held reduced, their user data copied out; else to be read whole.
+  bool Reduced = false;
+};
+
+// A source file decoded from another that holds some sectors reduced to
+// their user data and what else cannot be rebuilt (an ECM image): ReadAt
+// gives the decoded bytes, such a sector rebuilt whole. A track's sectors
+// take the user data of those straight from it instead, unchecked: the
+// check of a sector rebuilt from its own user data would pass whatever
+// they hold. Every other sector is read whole and checked as any.
+class TReducedSectorFile : public TSourceFile {
+ public:
+  // Of Count sectors of Format whose frames lie back to back from byte
+  // Byte of the decoded file, the run from the first: at least one sector
+  // when Count is not 0. For a run held reduced, each sector's user data
+  // are copied into Frames at their place in its frame (the sector I's at
+  // I * FrameSize() + DataOffset).
+  virtual TSectorRun ReadReduced(uint64_t Byte, const TTrackFormat& Format, size_t Count,
+                                 uint8_t* Frames) = 0;
+};
+
 // Why a read stops at a raw sector that neither its EDC nor its parity
 // can vouch for (or that has no sync pattern): it is as a sector that
 // cannot be read, and it is damaged for good: it is never read again.

@@ -10,6 +10,7 @@
 #include "media/disc_image.h"
 #include "media/disc_testing.h"
 #include "media/memory_media.h"
+#include "media/toc_ecm_testing.h"
 #include "os/path.h"
 #include "run/run.h"
 #include "sample/synth.h"
@@ -111,14 +112,26 @@ TEST(Drop, WhatEachDroppedItemBecomes) {
                  "FILE \"DISC.BIN\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   Files->AddFile(At("rips/disc.bin"), WrapAsRaw(Iso, TRawFormat::Mode1));
   Files->AddFile(At("rips/notes.txt"), "no disc\n");
+  // An ECM file alone, and one that stands in for the data file a sheet
+  // names.
+  const std::string Ecm = EncodeEcm(WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true));
+  Files->AddFile(At("rips/disc.bin.ecm"), Ecm);
+  Files->AddFile(At("rips/packed.cue"),
+                 "FILE \"packed.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+  Files->AddFile(At("rips/packed.bin.ecm"), Ecm);
   Files->AddFile(In(Cd, "SMP_1"), BuildSampleFile(Tone("ROOT", 1000)));
   Files->AddFile(In(Cd, "BONUS/SMP_1"), BuildSampleFile(Tone("BONUS", 1000)));
   Files->AddFile(In(OtherCd, "bonus/SMP_1"), BuildSampleFile(Tone("OTHER BONUS", 1000)));
   const std::string Music = At("Music"), Into = "Converting into: " + At("Music/tolvane/");
   const std::string Cue = At("rips/disc.cue"), Bin = At("rips/disc.bin");
   const std::string CdWav = IsDriveRoot(Cd) ? "LABEL WAV" : "cd WAV";
-  std::vector<std::string> Image;
-  for (const std::string& File : FromImage) Image.push_back("rips/disc WAV/" + File);
+  // The files of the image converted into Folder.
+  auto InFolder = [&FromImage](const std::string& Folder) {
+    std::vector<std::string> Files;
+    for (const std::string& File : FromImage) Files.push_back(Folder + File);
+    return Files;
+  };
+  const std::vector<std::string> Image = InFolder("rips/disc WAV/");
   const std::string Close = "\nPress Enter to close this window.";
 
   struct TCase {
@@ -142,6 +155,19 @@ TEST(Drop, WhatEachDroppedItemBecomes) {
         "Converting into: " + At("rips/disc WAV") + "\n"},
        1,
        Image},
+      // Named without its last extension alone.
+      {"an ECM image",
+       {At("rips/disc.bin.ecm")},
+       {"Converting into: " + At("rips/disc.bin WAV") + "\n"},
+       1,
+       InFolder("rips/disc.bin WAV/")},
+      {"a sheet with the ECM file of its data file",
+       {At("rips/packed.bin.ecm"), At("rips/packed.cue")},
+       {At("rips/packed.bin.ecm") + " is converted with " + At("rips/packed.cue") +
+            ", which names it.\n",
+        "Converting into: " + At("rips/packed WAV") + "\n"},
+       1,
+       InFolder("rips/packed WAV/")},
       {"a folder with the disc that holds it",
        {In(Cd, "BONUS"), Cd},
        {In(Cd, "BONUS") + " is converted with " + Cd + ", which holds it.\n", Into + CdWav + "\n"},
@@ -167,7 +193,8 @@ TEST(Drop, WhatEachDroppedItemBecomes) {
       {"nothing converted",
        {At("rips/notes.txt"), At("rips/gone"), At("rips/Vol.2")},
        {"ERROR reading disc: " + At("rips/notes.txt") +
-            ": Not an ISO-9660 image, raw BIN or CUE sheet\n",
+            ": not a disc image tolvane reads (ISO, BIN/CUE, NRG, MDS/MDF, CCD/IMG, CDI, TOC, "
+            "ECM)\n",
         "ERROR reading directory: " + At("rips/gone") + ": " + std::strerror(ENOENT) + "\n",
         "Converting into: " + At("rips/Vol.2 WAV") + "\n"},
        3,

@@ -8,10 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+#include "media/containers/container_text.h"
 
-// A CUE sheet is text of at most this many bytes.
-constexpr uint64_t MaxSheetSize = uint64_t(1) << 20;
+namespace {
 
 // The modes tolvane reads, with how their sectors lie in the file: audio,
 // and the data tracks whose sectors hold 2048-byte user data.
@@ -30,6 +29,21 @@ const TSheetMode* FindMode(const std::string& Mode) {
   for (const TSheetMode& Known : ReadableModes)
     if (Mode == Known.Name) return &Known;
   return nullptr;
+}
+
+// The bytes of one sector of a track in Mode, whether this program reads
+// the mode or not: "AUDIO" and CD+G by their names, the others by the
+// size their names end in ("MODE1/2048"); a raw sector's where the mode
+// says none.
+size_t ModeFrameSize(const std::string& Mode) {
+  if (const TSheetMode* Known = FindMode(Mode)) return Known->Format.FrameSize();
+  if (Mode == "CDG") return RawSubchannelSectorSize;
+  unsigned Size = 0;
+  const size_t Slash = Mode.find('/');
+  if (Slash != std::string::npos && std::sscanf(Mode.c_str() + Slash + 1, "%4u", &Size) == 1 &&
+      Size >= UserDataSize && Size <= RawSubchannelSectorSize)
+    return Size;
+  return RawSectorSize;
 }
 
 bool IsUnreadableDataMode(const std::string& Mode) {
@@ -120,6 +134,14 @@ TCueSheet ParseCueSheet(std::string_view Text) {
   constexpr size_t NoTrack = SIZE_MAX;
   std::pair<size_t, size_t> Open{NoTrack, 0};
   uint64_t OpenStart = 0;
+  // Where the track being read begins in its file: the sector and byte of
+  // its first index, and the bytes of its sectors. The tracks of one file
+  // may hold sectors of different sizes (audio of 2352 bytes, then data of
+  // 2048), so a track's byte is the one before it ends at, not its sector
+  // times its own size. FileHasTrack: a track of the file came before.
+  bool FileHasTrack = false;
+  uint64_t TrackByte = 0, TrackAt = 0;
+  size_t TrackFrame = 0;
   TCueSheet Sheet;
   TDiscLayout& Layout = Sheet.Layout;
   while (!Text.empty()) {
@@ -136,6 +158,7 @@ TCueSheet ParseCueSheet(std::string_view Text) {
       File = FileName(Line);
       Mode.clear();
       Open.first = NoTrack;
+      FileHasTrack = false;
     } else if (Command == "TRACK") {
       SawTrack = true;
       Number = 0;
@@ -151,7 +174,15 @@ TCueSheet ParseCueSheet(std::string_view Text) {
       if (!Indexed && Open.first != NoTrack)
         Layout.Sessions[Open.first].Tracks[Open.second].Extents[0].Sectors =
             At > OpenStart ? At - OpenStart : 0;
-      if (!Indexed) Open.first = NoTrack;
+      if (!Indexed) {
+        Open.first = NoTrack;
+        const size_t Frame = ModeFrameSize(Mode);
+        TrackByte =
+            FileHasTrack && At >= TrackAt ? TrackByte + (At - TrackAt) * TrackFrame : At * Frame;
+        FileHasTrack = true;
+        TrackAt = At;
+        TrackFrame = Frame;
+      }
       Indexed = true;
       const TSheetMode* Known = FindMode(Mode);
       if ((Index != "01" && Index != "1") || Started || !Known) continue;
@@ -161,8 +192,9 @@ TCueSheet ParseCueSheet(std::string_view Text) {
         NamelessData = NamelessData || IsDataTrack(Known->Format);
         continue;
       }
-      TLayoutTrack Track =
-          TrackInFile(FileIndex(&Layout, *File), Known->Format, At * Known->Format.FrameSize());
+      const uint64_t Byte =
+          At >= TrackAt ? TrackByte + (At - TrackAt) * TrackFrame : At * TrackFrame;
+      TLayoutTrack Track = TrackInFile(FileIndex(&Layout, *File), Known->Format, Byte);
       Track.Number = Number;
       Track.FormatUncertain = true;
       Open = AddTrack(&Layout, Session, std::move(Track));
@@ -182,12 +214,8 @@ TCueSheet ParseCueSheet(std::string_view Text) {
 }
 
 bool ReadCueSheet(TSourceFile& File, std::string_view, TDiscLayout* Layout, std::string* Error) {
-  std::string Text;
-  if (File.Size() <= MaxSheetSize) {
-    Text.resize(size_t(File.Size()));
-    Text.resize(File.ReadAt(0, Text.data(), Text.size()));
-  }
-  if (Text.empty() || Text.find('\0') != std::string::npos) return false;
+  const std::string Text = ContainerText(File);
+  if (Text.empty()) return false;
   TCueSheet Sheet = ParseCueSheet(Text);
   switch (Sheet.Status) {
     case TSheetStatus::NotASheet:

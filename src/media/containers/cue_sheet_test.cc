@@ -7,13 +7,19 @@
 namespace {
 
 // A track of a sheet: its number, the format its mode names, its file,
-// its first sector in that file and its sectors.
-TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, size_t File, uint64_t Start,
-                   uint64_t Sectors = ToFileEnd) {
-  TLayoutTrack Made = TrackInFile(File, Format, Start * Format.FrameSize(), Sectors);
+// the byte of that file its first sector begins at, and its sectors.
+TLayoutTrack TrackAtByte(unsigned Number, const TTrackFormat& Format, size_t File, uint64_t Byte,
+                         uint64_t Sectors = ToFileEnd) {
+  TLayoutTrack Made = TrackInFile(File, Format, Byte, Sectors);
   Made.Number = Number;
   Made.FormatUncertain = true;
   return Made;
+}
+
+// The same, at its first sector in a file of sectors of its own size.
+TLayoutTrack Track(unsigned Number, const TTrackFormat& Format, size_t File, uint64_t Start,
+                   uint64_t Sectors = ToFileEnd) {
+  return TrackAtByte(Number, Format, File, Start * Format.FrameSize(), Sectors);
 }
 
 TDiscLayout Layout(const std::vector<std::string>& Files, std::vector<TLayoutSession> Sessions) {
@@ -58,6 +64,16 @@ TEST(CueSheetTest, ReadsTheLayout) {
        "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
        "TRACK 02 MODE1/2352\nINDEX 00 00:10:00\nINDEX 01 00:12:00\n",
        Found, Layout({"a.bin"}, {{1, {Track(1, RawAudio, 0, 0, 750), Track(2, RawMode1, 0, 900)}}})},
+      // As cdrdao's toc2cue writes a disc whose data follow its audio in
+      // one file: 2352-byte sectors, then 2048-byte ones.
+      {"audio, then cooked data in the same file",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+       "TRACK 02 MODE1/2048\nINDEX 00 00:10:00\nINDEX 01 00:12:00\n"
+       "TRACK 03 MODE2/2336\nINDEX 01 00:20:00\n",
+       Found, Layout({"a.bin"}, {{1, {Track(1, RawAudio, 0, 0, 750),
+                                      TrackAtByte(2, CookedMode1, 0, 750 * 2352 + 150 * 2048, 600),
+                                      TrackAtByte(3, HeaderlessMode2, 0,
+                                                  750 * 2352 + 750 * 2048)}}})},
       {"data, then audio whose pregap ends it",
        "FILE a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
        "TRACK 02 AUDIO\nINDEX 00 00:20:00\nINDEX 01 00:22:00\n",
