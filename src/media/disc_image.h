@@ -100,9 +100,12 @@ class TDiscImageMedia : public TSourceMedia {
   // mastering tools end a volume with empty blocks that copies may leave
   // out).
   std::vector<std::string> Warnings() const override;
-  // Raw sectors of the disc's files that their parity corrected since the
-  // image was opened (what its trees needed is not counted).
+  // Raw sectors of the disc that their parity corrected since the image
+  // was opened, its descriptors and directories included, each once.
   uint64_t CorrectedSectors() const override;
+  // The salvage of the image's files, which every read of them goes
+  // through (the drive's on a drive), tells Watch.
+  void WatchSalvage(TSalvageWatch* Watch) override;
 
  private:
   struct TDisc;  // the open image and the tree read from it

@@ -41,15 +41,6 @@ constexpr TContainerReader Containers[] = {
     ReadCueSheet,
 };
 
-// The file at Path of Files, read through its decoder where it is an ECM
-// file.
-std::shared_ptr<TSourceFile> OpenDecoded(TSourceMedia& Files, const std::string& Path,
-                                         std::string* Error) {
-  std::shared_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, Error);
-  if (File && IsEcmFile(*File)) File = OpenEcmFile(std::move(File), Error);
-  return File;
-}
-
 // The formats a data track's sectors may lie in, for a container that
 // cannot vouch for the one it names.
 constexpr TTrackFormat DataFormats[] = {
@@ -88,6 +79,30 @@ std::string FindIgnoringCase(TSourceMedia& Files, const std::string& Path) {
   return "";
 }
 
+// The file at Path of Media, read through Salvage in the disc's sectors:
+// whatever the file's medium (a failing page of an image file costs the
+// sectors in it), and past the cache where its own unit divides them, as
+// a drive's logical block does.
+std::unique_ptr<TSourceFile> OpenSalvaged(TSourceMedia& Media, const std::string& Path,
+                                          std::string* Error,
+                                          const std::shared_ptr<TSalvage>& Salvage) {
+  std::unique_ptr<TSourceFile> File = Media.OpenFile(Path, TShare::Read, Error);
+  if (!File) return nullptr;
+  const TFailureUnit Unit = TrackFailureUnit(File->FailureUnit(), CookedMode1, 0);
+  return SalvagedFile(std::move(File), Unit, Salvage);
+}
+
+// The file at Path of Files as OpenSalvaged opens it, read through its
+// decoder where it is an ECM file: the decoder reads the file through the
+// salvage.
+std::shared_ptr<TSourceFile> OpenDecoded(TSourceMedia& Files, const std::string& Path,
+                                         std::string* Error,
+                                         const std::shared_ptr<TSalvage>& Salvage) {
+  std::shared_ptr<TSourceFile> File = OpenSalvaged(Files, Path, Error, Salvage);
+  if (File && IsEcmFile(*File)) File = OpenEcmFile(std::move(File), Error);
+  return File;
+}
+
 // The layout of File by the first container that knows its kind; a drive
 // as ReadDrive reads it. False with the reason, or with *Error empty when
 // no container knows the file.
@@ -113,7 +128,7 @@ struct TOpenedFiles {
 
 TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPath,
                              const std::shared_ptr<TSourceFile>& Container,
-                             const TDiscLayout& Layout) {
+                             const TDiscLayout& Layout, const std::shared_ptr<TSalvage>& Salvage) {
   TOpenedFiles Opened;
   const size_t Count = Layout.Files.size();
   Opened.Files.resize(Count);
@@ -135,7 +150,7 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
       Opened.Files[I] = Opened.Files[Before->second];
       Opened.Errors[I] = Opened.Errors[Before->second];
     } else {
-      Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I]);
+      Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I], Salvage);
       ByPath[Opened.Paths[I]] = I;
     }
   }
@@ -442,8 +457,9 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
                          std::string* Error) {
   TImageFile Image;
   Image.Drive = Drive;
+  const std::shared_ptr<TSalvage> Salvage = std::make_shared<TSalvage>();
   std::shared_ptr<TSourceFile> File =
-      Drive ? Files.OpenFile(Path, TShare::Read, Error) : OpenDecoded(Files, Path, Error);
+      Drive ? OpenSalvaged(Files, Path, Error, Salvage) : OpenDecoded(Files, Path, Error, Salvage);
   if (!File) return Image;
   TDiscLayout Layout;
   if (!ReadContainer(*File, Path, Drive, &Layout, Error)) {
@@ -458,7 +474,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     return Image;
   }
 
-  const TOpenedFiles Opened = OpenLayoutFiles(Files, Path, File, Layout);
+  const TOpenedFiles Opened = OpenLayoutFiles(Files, Path, File, Layout, Salvage);
   std::vector<TProbedTrack> Probed;
   std::vector<TTrackProbe> Probes;
   for (size_t S = 0; S < Layout.Sessions.size(); ++S)
@@ -470,6 +486,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   const TVolumeChoice Choice = ChooseVolume(Layout, Probes);
   if (Choice.Chosen) {
     Image = JoinChosen(Probed, *Choice.Chosen, Drive);
+    Image.Salvage = Salvage;
     if (Choice.PassedOver)
       Image.Warning =
           SayPassedOver(Layout, Probed[*Choice.PassedOver], Probed[*Choice.Chosen].Probe, Drive);

@@ -28,6 +28,7 @@
 
 #include "media/disc_layout.h"
 #include "media/media.h"
+#include "media/salvage.h"
 #include "media/sector_source.h"
 
 struct TImageFile {
@@ -45,6 +46,8 @@ struct TImageFile {
   // be read: "session 2 cannot be read (REASON); session 1 is converted";
   // empty when it is the newest.
   std::string Warning;
+  // The salvage that every read of the image's files goes through.
+  std::shared_ptr<TSalvage> Salvage;
 };
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
@@ -52,12 +55,15 @@ struct TImageFile {
 // container names) is read through its decoder. The BIN a sheet names is
 // opened from Files too, and a drive's last session is what its opened
 // file reports. The volume read is the one ChooseVolume chooses; Warning
-// names the newer one it passed over. On failure the sectors are null and
-// *Error holds the reason: the system's when the file cannot be opened or
-// read, the container's when the file is of its kind but cannot be read,
-// the path of the BIN a sheet names and why it cannot be read, the
-// descriptor of the newest volume that cannot be read, or the kind of a
-// file that is no image tolvane reads (UnreadKindReason).
+// names the newer one it passed over. Every file opened is read through
+// one salvage (media/salvage.h), in the disc's sectors of 2048 bytes: on a
+// drive past the system's cache, from the first read, where the device's
+// logical block divides them. On failure the sectors are null and *Error
+// holds the reason: the system's when the file cannot be opened or read,
+// the container's when the file is of its kind but cannot be read, the
+// path of the BIN a sheet names and why it cannot be read, the descriptor
+// of the newest volume that cannot be read, or the kind of a file that is
+// no image tolvane reads (UnreadKindReason).
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 
