@@ -17,6 +17,9 @@
 #     sectors) or a raw BIN of the same sector size;
 #   - folder to WAV against copying each sample file with its own cat, on a
 #     disc of large samples (1 to 15 MB);
+#   - the CD-sized disc read as a drive (its ISO image as a read-only loop
+#     device, a new one for each run) against its image file, where the
+#     machine gives root a loop device;
 #   - both again with the process held to two cores (taskset -c 0,1);
 #   - tolvane's peak resident memory on the CD-sized disc and on a 1 GiB
 #     sample, mono and as a stereo pair;
@@ -130,6 +133,21 @@ compare "TOC of the BIN (at most 1.05)" "the BIN" convert "$DATA/cd.bin" -- conv
 compare "ECM of the ISO (at most 1.05)" "the ISO" convert "$DATA/cd.iso" -- convert "$DATA/cd.iso.ecm"
 compare "ECM of the BIN (at most 1.05)" "the BIN" convert "$DATA/cd.bin" -- convert "$DATA/cd.bin.ecm"
 compare "folder to WAV (target at most 0.80)" cat copy_with_cat -- convert "$DATA/large"
+# A drive is read past the system's cache; a loop device over the image
+# stands in for one, attached afresh for each run so that nothing of it is
+# in the cache, as at a disc's first reading, and the image file (in the
+# page cache) for its disc.
+convert_drive() {
+  local device status
+  device=$(losetup --find --show --read-only "$DATA/cd.iso") || return
+  convert "$device"
+  status=$?
+  losetup --detach "$device"
+  return $status
+}
+if [ "$(id -u)" -eq 0 ] && losetup --find >/dev/null 2>&1; then
+  compare "drive to WAV (a loop device)" "the image" convert "$DATA/cd.iso" -- convert_drive
+fi
 
 # Each format of the burning programs against the same disc from its ISO
 # image (2048-byte sectors) or a raw BIN of the same sector size: a BIN

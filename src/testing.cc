@@ -243,6 +243,31 @@ size_t Occurrences(const std::string& Text, const std::string& Part) {
   return Count;
 }
 
+std::vector<std::string> TerminalLines(const std::string& Bytes, size_t* Widest) {
+  std::vector<std::string> Lines(1);
+  size_t Column = 0, Most = 0;
+  for (const char C : Bytes) {
+    std::string& Line = Lines.back();
+    if (C == '\n') {
+      Lines.emplace_back();
+      Column = 0;
+    } else if (C == '\r') {
+      Column = 0;
+    } else if (C == '\b') {
+      if (Column > 0) --Column;
+    } else {
+      if (Line.size() <= Column) Line.resize(Column + 1, ' ');
+      Line[Column++] = C;
+      Most = std::max(Most, Column);
+    }
+  }
+  for (std::string& Line : Lines)
+    while (!Line.empty() && Line.back() == ' ') Line.pop_back();
+  if (Lines.back().empty()) Lines.pop_back();
+  if (Widest) *Widest = Most;
+  return Lines;
+}
+
 std::string LittleEndian(const std::vector<int16_t>& Samples) {
   std::string Bytes;
   for (int16_t V : Samples) {

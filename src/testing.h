@@ -54,6 +54,12 @@ inline const std::string ExistingFileQuestion =
 // How often Part occurs in Text, overlapping occurrences included.
 size_t Occurrences(const std::string& Text, const std::string& Part);
 
+// The lines a terminal shows once Bytes are written to it, one byte a
+// column: a backspace moves back a column, a carriage return to the start
+// of the line, a line feed to the next line; a line's trailing blanks
+// are dropped. *Widest, when given, is the most columns a line reached.
+std::vector<std::string> TerminalLines(const std::string& Bytes, size_t* Widest = nullptr);
+
 #ifdef _WIN32
 // Windows only. UTF-8 as UTF-16.
 std::wstring WideText(const std::string& Utf8);

@@ -41,6 +41,7 @@
 
 #include "media/image_file.h"
 #include "media/iso9660.h"
+#include "media/salvage.h"
 #include "media/sector_source.h"
 #include "media/tree_links.h"
 #include "media/tree_pairing.h"
@@ -78,14 +79,8 @@ class TDiscFile : public TSourceFile {
 
   uint64_t Size() const override { return FileSize; }
 
+  // Reads the file's extents one after the other.
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
-    return Read(Position, Buffer, Count, false);
-  }
-  // Reads the file's extents, past the cache when asked to. A unit that
-  // an extent's end cuts inside a sector (only a damaged disc's extents
-  // end there) has no whole sectors to read past the cache, and is read
-  // through it.
-  size_t Read(uint64_t Position, void* Buffer, size_t Count, bool PastCache) {
     Failure.clear();
     if (Position >= FileSize) return 0;
     Count = size_t(std::min<uint64_t>(Count, FileSize - Position));
@@ -100,10 +95,7 @@ class TDiscFile : public TSourceFile {
           const uint64_t Within = At - ExtentStart;
           const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, Extent.Length - Within));
           const uint64_t OnDisc = uint64_t(Extent.Block) * IsoBlockSize + Within;
-          const bool Whole = OnDisc % IsoBlockSize == 0 && Wanted % IsoBlockSize == 0 &&
-                             reinterpret_cast<uintptr_t>(Out + Done) % IsoBlockSize == 0;
-          const size_t Got = PastCache && Whole ? Sectors->ReadPastCache(OnDisc, Out + Done, Wanted)
-                                                : Sectors->Read(OnDisc, Out + Done, Wanted);
+          const size_t Got = Sectors->Read(OnDisc, Out + Done, Wanted);
           Done += Got;
           if (Got < Wanted) {
             Failure = Sectors->LastReadError();
@@ -119,10 +111,10 @@ class TDiscFile : public TSourceFile {
   }
   std::string LastReadError() const override { return Failure; }
   // That of the disc's sectors: a sector of 2048 bytes, read past the
-  // cache where the image has such a read.
+  // cache where the image has such a read, as every read of it then is.
   TFailureUnit FailureUnit() const override { return Sectors->Unit(); }
   size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
-    return Read(Position, Buffer, Count, true);
+    return ReadAt(Position, Buffer, Count);
   }
 
  private:
@@ -170,8 +162,8 @@ struct TDiscImageMedia::TDisc {
   std::vector<std::string> Warnings;
   // The descriptor the disc was read through, for a data file given alone.
   std::string Descriptor;
-  // The raw sectors corrected while the trees were read.
-  uint64_t CorrectedAtOpen = 0;
+  // How the image's files are read again where a read fails.
+  std::shared_ptr<TSalvage> Salvage;
   // How the disc is listed: whether Rock Ridge names are read, whether dot
   // names are hidden.
   TListingRules Rules;
@@ -552,8 +544,11 @@ struct TDiscImageMedia::TDisc {
       if (!Volume || Volume->Root.Length == 0) return false;
       const uint64_t At = uint64_t(Volume->Root.Block) * IsoBlockSize;
       if (Held(At, IsoBlockSize) != IsoBlockSize) return false;
+      // A drive is read; a read that fails keeps its reason: the tree is
+      // read, and its root directory says why it cannot be listed.
       uint8_t First[IsoBlockSize];
-      return !Drive || Sectors->Read(At, First, IsoBlockSize) == IsoBlockSize;
+      return !Drive || Sectors->Read(At, First, IsoBlockSize) == IsoBlockSize ||
+             !Sectors->LastReadError().empty();
     };
     const bool Joliet = Readable(Set.Joliet), Plain = Readable(Iso);
     if (!Joliet && !Plain) {
@@ -597,9 +592,9 @@ std::unique_ptr<TDiscImageMedia> TDiscImageMedia::Open(TSourceMedia& Files,
     Disc->Sectors = std::move(Image.Sectors);
     Disc->Drive = Image.Drive;
     Disc->Descriptor = std::move(Image.Descriptor);
+    Disc->Salvage = std::move(Image.Salvage);
     if (!Image.Warning.empty()) Disc->Warnings.push_back(std::move(Image.Warning));
     if (!Disc->ReadVolume(Image.VolumeStart, Error)) return nullptr;
-    Disc->CorrectedAtOpen = Disc->Sectors->CorrectedSectors();
     return std::unique_ptr<TDiscImageMedia>(new TDiscImageMedia(std::move(Disc)));
   } catch (...) {
     *Error = std::strerror(ENOMEM);
@@ -615,9 +610,9 @@ std::vector<std::string> TDiscImageMedia::Warnings() const { return Disc->Warnin
 
 std::string TDiscImageMedia::Descriptor() const { return Disc->Descriptor; }
 
-uint64_t TDiscImageMedia::CorrectedSectors() const {
-  return Disc->Sectors->CorrectedSectors() - Disc->CorrectedAtOpen;
-}
+uint64_t TDiscImageMedia::CorrectedSectors() const { return Disc->Sectors->CorrectedSectors(); }
+
+void TDiscImageMedia::WatchSalvage(TSalvageWatch* Watch) { Disc->Salvage->Watch(Watch); }
 
 bool TDiscImageMedia::ListDirectory(const std::string& Dir, std::vector<TDirEntry>* Listing,
                                     std::string* Error) {

@@ -105,9 +105,12 @@ class TDiscImageMedia : public TSourceMedia {
   // when the image is the data file of one (an MDF given alone, read
   // through its MDS).
   std::string Descriptor() const override;
-  // Raw sectors of the disc's files that their parity corrected since the
-  // image was opened (what its trees needed is not counted).
+  // Raw sectors of the disc that their parity corrected since the image
+  // was opened, its descriptors and directories included, each once.
   uint64_t CorrectedSectors() const override;
+  // The salvage of the image's files, which every read of them goes
+  // through (the drive's on a drive), tells Watch.
+  void WatchSalvage(TSalvageWatch* Watch) override;
 
  private:
   struct TDisc;  // the open image and the tree read from it

@@ -1832,9 +1832,149 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   EXPECT_EQ(ListFiles(Scratch / "from-cut-drive"), ListFiles(Scratch / "from-cut-file"));
 }
 
+// A scratched disc in the drive: a FUSE file that fails chosen sectors of
+// 2048 bytes and gets every read as it was asked for, as a drive does
+// (src/media/fuse_damaged.py), under a read-only loop device of 512-byte
+// sectors and of a CD drive's 2048. Each row fails sectors where a drive's
+// reading once lost more than them: the drive converts as the same damage
+// read as an image file does, keeping every sector that reads, and the
+// drive sees at most four failed requests a bad sector (1.3 in a run of
+// 200).
+TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
+  TOLVANE_NEED_FUSE();
+  TScratchDir Scratch;
+  const std::string Tree = Scratch / "tree";
+  WriteFile(Tree + "/AAAA", Sample("BEFORE", "", 1000));          // 2 sectors
+  WriteFile(Tree + "/F001", BuildVolumeFile("SCRATCHED"));        // right after it
+  WriteFile(Tree + "/SMP_0001.001", Sample("FIRST", "", 8000));   // 9, the last partly filled
+  WriteFile(Tree + "/SMP_0002.001", Sample("SECOND", "", 3000));  // right after it
+  WriteFile(Tree + "/SMP_0003.001", Sample("LONG", "", 250000));  // 245
+  WriteFile(Tree + "/SUB/SMP_0010.001", Sample("DEEP", "", 2000));
+  ASSERT_TRUE(MakeIso(Tree, Scratch / "disc.iso", {"-J", "-r"}));
+  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  auto Extent = [&Iso](const std::string& Record) {
+    return uint64_t(RecordExtent(Iso, OneRecord(Iso, Record)));
+  };
+  const uint64_t Volume = Extent("F001.;1"), Second = Extent("SMP_0002.001;1"),
+                 Long = Extent("SMP_0003.001;1"), Sub = Extent("SUB"),
+                 JolietSub = Extent(std::string("\0S\0U\0B", 6)),
+                 JolietRoot = RecordExtent(Iso, 17 * SectorSize + 156);
+  ASSERT_EQ(Extent("AAAA.;1") + 2, Volume);
+  ASSERT_EQ(Extent("SMP_0001.001;1") + 9, Second);
+  // The report line's piece of a mono sample.
+  auto Report = [](const std::string& Name, int Bytes) {
+    char Size[64];
+    std::snprintf(Size, sizeof Size, "%-16s Size: %-8d    44100 Hz Mono...", Name.c_str(), Bytes);
+    return "-> " + std::string(Size);
+  };
+  auto Lost = [](uint64_t At, uint64_t Bytes, uint64_t Of) {
+    return "read error at: " + std::to_string(At) + "; " + std::to_string(Bytes) + " of " +
+           std::to_string(Of) + " bytes could not be read and are silent\nDONE\n";
+  };
+  const std::string Eio = std::strerror(EIO);
+  using TBad = std::vector<std::pair<uint64_t, uint64_t>>;  // first sector, count
+  struct {
+    const char* What;
+    TBad Bad;
+    std::string Shows;     // a piece of the console text, SRC for the source
+    std::string Damage;    // the summary's damage line, if any
+    bool Converts = true;  // the disc's samples are written, in the volume's folder
+  } Cases[] = {
+      {"a sample's header",
+       {{Second, 1}},
+       "Cannot open file \"SRC/SMP_0002.001\". " + Eio + "\n",
+       "0 corrected, 1 lost in 1 samples"},
+      {"a sample's second sector",
+       {{Second + 1, 1}},
+       Report("SECOND", 6000) + Lost(1536, 2048, 6000),
+       "0 corrected, 1 lost in 1 samples"},
+      {"the last sector of the file before a sample",
+       {{Second - 1, 1}},
+       Report("FIRST", 16000) + Lost(15872, 128, 16000) + Report("SECOND", 6000) + "DONE\n",
+       "0 corrected, 1 lost in 1 samples"},
+      {"the sector before a sample's partly filled last sector",
+       {{Second - 2, 1}},
+       Report("FIRST", 16000) + Lost(13824, 2048, 16000),
+       "0 corrected, 1 lost in 1 samples"},
+      {"the sector before the volume-name file",
+       {{Volume - 1, 1}},
+       Report("BEFORE", 2000) + Lost(1536, 464, 2000) + Report("FIRST", 16000) + "DONE\n",
+       "0 corrected, 1 lost in 1 samples"},
+      {"both copies of a subfolder's directory",
+       {{Sub, 1}, {JolietSub, 1}},
+       "...entering SRC/SUB\nERROR reading directory: SRC/SUB: " + Eio + "\n",
+       ""},
+      {"both copies of the root directory",
+       {{RootExtent(Iso), 1}, {JolietRoot, 1}},
+       "...entering SRC\nERROR reading directory: SRC: " + Eio + "\n",
+       "",
+       false},
+      {"the Joliet volume descriptor", {{17, 1}}, Report("SECOND", 6000) + "DONE\n", ""},
+      {"200 sectors of a sample",
+       {{Long + 20, 200}},
+       Report("LONG", 500000) + Lost(40448, 409600, 500000),
+       "0 corrected, 200 lost in 1 samples"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TScratchDir Run;
+    std::vector<std::string> Serve = {"/usr/bin/python3",
+                                      TOLVANE_SOURCE_DIR "/src/media/fuse_damaged.py",
+                                      Scratch / "disc.iso",
+                                      Run / "mounted",
+                                      "--log",
+                                      Run / "log"};
+    double Budget = 0;
+    for (const auto& [First, Count] : Case.Bad) {
+      Serve.push_back(std::to_string(First * SectorSize) + "-" +
+                      std::to_string((First + Count) * SectorSize));
+      Budget += Count >= 200 ? 1.3 * double(Count) : 4.0 * double(Count);
+    }
+    ASSERT_EQ(0, mkdir((Run / "mounted").c_str(), 0755));
+    const TFuseMount Damaged(Serve, Run / "mounted", true);
+    ASSERT_EQ("", Damaged.Error);
+
+    // The same damage read as an image file: what the drive must give.
+    const std::string Image = Run / "mounted/disc.iso";
+    TConversion AsFile = Convert(Image, Run / "file");
+    const std::vector<std::string> Files = ListFiles(Run / "file");
+    for (size_t At; (At = AsFile.Text.find(Image)) != std::string::npos;)
+      AsFile.Text.replace(At, Image.size(), "SRC");
+    EXPECT_NE(AsFile.Text.find(Case.Shows), std::string::npos) << AsFile.Text;
+    if (Case.Damage.empty()) {
+      EXPECT_EQ(AsFile.Text.find("Damaged sectors: "), std::string::npos) << AsFile.Text;
+    } else {
+      EXPECT_NE(AsFile.Text.find("\nDamaged sectors: " + Case.Damage + "\n"), std::string::npos)
+          << AsFile.Text;
+    }
+    EXPECT_EQ(std::find(Files.begin(), Files.end(), "SCRATCHED/FIRST.wav") != Files.end(),
+              Case.Converts);
+
+    for (const unsigned SectorBytes : {0u, 2048u}) {
+      SCOPED_TRACE(SectorBytes ? "a loop device of 2048-byte sectors" : "a loop device");
+      const TLoopDevice Drive(Image, /*ReadOnly=*/true, SectorBytes);
+      ASSERT_NE("", Drive.Device) << Drive.Error;
+      WriteFile(Run / "log", "");
+      const std::string Target = Run / ("drive" + std::to_string(SectorBytes));
+      TConversion FromDrive = Convert(Drive.Device, Target);
+      const std::string Log = ReadFile(Run / "log");
+      for (size_t At; (At = FromDrive.Text.find(Drive.Device)) != std::string::npos;)
+        FromDrive.Text.replace(At, Drive.Device.size(), "SRC");
+      EXPECT_EQ(FromDrive.Text, AsFile.Text);
+      ASSERT_EQ(ListFiles(Target), Files);
+      for (const std::string& File : Files)
+        EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Run / "file/" + File)))
+            << File;
+      EXPECT_LE(double(Occurrences(Log, " EIO\n")), Budget) << Log;
+      EXPECT_GT(Occurrences(Log, " EIO\n"), 0u);
+    }
+  }
+}
+
 // A raw image with checks on every sector: damage in one sample's data
 // that the parity mends is mended and counted, and the sample converts
-// as from the folder; a sector of another sample that cannot be mended is
+// as from the folder, and so is damage in the primary descriptor and in
+// the root directory; a sector of another sample that cannot be mended is
 // read as lost, silent in its WAV, and said.
 TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   TScratchDir Scratch;
@@ -1852,6 +1992,8 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   Bin[MendedData + 1999] ^= 0x81;
   const size_t LostData = (Lost + 2) * RawSectorSize + Mode1DataOffset;
   Bin.replace(LostData, SectorSize, SectorSize, '\x33');
+  for (const size_t Sector : {size_t(FirstDescriptorBlock), size_t(RootExtent(Iso))})
+    Bin[Sector * RawSectorSize + Mode1DataOffset + 300] ^= 0x04;
   const std::string Source = Scratch / "disc.bin";
   WriteFile(Source, Bin);
 
@@ -1860,7 +2002,7 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
                           "3584; 2048 of 12000 bytes could not be read and are silent\nDONE\n"),
             std::string::npos)
       << Run.Text;
-  EXPECT_NE(Run.Text.find("\nDamaged sectors: 1 corrected, 1 lost in 1 samples\n"),
+  EXPECT_NE(Run.Text.find("\nDamaged sectors: 3 corrected, 1 lost in 1 samples\n"),
             std::string::npos)
       << Run.Text;
   ASSERT_EQ(ListFiles(Scratch / "wav"), Folder.Files);
@@ -1870,6 +2012,74 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   const size_t Data = Silenced.find("data") + 8;  // after the data chunk's header
   Silenced.replace(Data + 3584, SectorSize, SectorSize, '\0');
   EXPECT_TRUE(SameBytes(ReadFile(Scratch / "wav/LOST.wav"), Silenced));
+}
+
+// What a drive is asked for where sectors fail (the memory media's read
+// log stands for the drive): the read that meets a bad sector and three
+// tries of it alone, one try for each after sixteen in a row have failed,
+// and no request again for a sector known bad, though the sample test,
+// the pairing of halves and the load read some sectors twice. A raw
+// sector that neither its EDC nor its parity vouches for is damaged for
+// good: it is read once.
+TEST(DiscImageTest, ADriveIsAskedForEachBadSectorFewTimes) {
+  TScratchDir Scratch;
+  WriteFile(Scratch / "disc/SMP_0001.001", Sample("LONG", "", 250000));  // 245 sectors
+  WriteFile(Scratch / "disc/SMP_0002.001", Sample("SHORT", "", 3000));
+  WriteFile(Scratch / "disc/F007", Sample("PAIR          -L", "", 3000));
+  WriteFile(Scratch / "disc/F008", Sample("PAIR          -R", "", 3000));
+  ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso"));
+  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  auto FirstSector = [&Iso](const std::string& Record) {
+    return uint64_t(RecordExtent(Iso, OneRecord(Iso, Record)));
+  };
+  const uint64_t Long = FirstSector("SMP_0001.001;1"), Short = FirstSector("SMP_0002.001;1"),
+                 Right = FirstSector("F008.;1");
+  struct {
+    const char* What;
+    uint64_t First, Count;  // the disc's sectors that fail
+    size_t Failed;          // the requests that reach them
+    std::string Damage;     // the summary's last line
+  } Cases[] = {
+      {"one sector of a sample's data", Long + 30, 1, 4, "0 corrected, 1 lost in 1 samples"},
+      {"200 sectors of it", Long + 20, 200, 1 + 16 * 3 + 184, "0 corrected, 200 lost in 1 samples"},
+      {"a header that the sample test reads", Short, 1, 4, "0 corrected, 1 lost in 1 samples"},
+      {"a right half's header, read by the pairing and by the sample test", Right, 1, 4,
+       "0 corrected, 1 lost in 1 samples"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TMemoryMedia Files;
+    Files.AddFile("/dev/sr0", Iso);
+    const std::vector<TByteRange> Bad = {
+        {Case.First * SectorSize, (Case.First + Case.Count) * SectorSize}};
+    Files.FailReads("/dev/sr0", Bad[0].Start, Bad[0].End);
+    const std::shared_ptr<const TReadLog> Log = Files.LogReads("/dev/sr0");
+    std::string Error;
+    std::unique_ptr<TSourceMedia> Media = TDiscImageMedia::Open(Files, "/dev/sr0", &Error, true);
+    ASSERT_TRUE(Media) << Error;
+    TScratchDir Target;
+    const TConversion Run = Convert("/dev/sr0", Target.Path(), std::move(Media));
+    EXPECT_NE(Run.Text.find("\nDamaged sectors: " + Case.Damage + "\n"), std::string::npos)
+        << Run.Text;
+    EXPECT_EQ(ReadsReaching(*Log, Bad), Case.Failed);
+  }
+
+  // A raw image, read as an image file is: the damaged sector is read once.
+  std::string Bin = WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true);
+  const uint64_t Damaged = Long + 30;
+  Bin.replace(Damaged * RawSectorSize + 16, SectorSize, SectorSize, '\x33');
+  TMemoryMedia Files;
+  Files.SetFailureUnit({4096, false});
+  Files.AddFile("/disc.bin", Bin);
+  const std::shared_ptr<const TReadLog> Log = Files.LogReads("/disc.bin");
+  std::string Error;
+  std::unique_ptr<TSourceMedia> Media = TDiscImageMedia::Open(Files, "/disc.bin", &Error);
+  ASSERT_TRUE(Media) << Error;
+  const TConversion Run = Convert("/disc.bin", Scratch / "raw", std::move(Media));
+  EXPECT_NE(Run.Text.find("\nDamaged sectors: 0 corrected, 1 lost in 1 samples\n"),
+            std::string::npos)
+      << Run.Text;
+  EXPECT_EQ(ReadsReaching(*Log, {{Damaged * RawSectorSize, (Damaged + 1) * RawSectorSize}}), 1u);
 }
 
 // A volume descriptor that cannot be read costs only itself: the volume

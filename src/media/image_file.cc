@@ -62,15 +62,6 @@ constexpr TDescriptorKind Descriptors[] = {
     {ReadTocFile, "a TOC descriptor", "toc"},
 };
 
-// The file at Path of Files, read through its decoder where it is an ECM
-// file.
-std::shared_ptr<TSourceFile> OpenDecoded(TSourceMedia& Files, const std::string& Path,
-                                         std::string* Error) {
-  std::shared_ptr<TSourceFile> File = Files.OpenFile(Path, TShare::Read, Error);
-  if (File && IsEcmFile(*File)) File = OpenEcmFile(std::move(File), Error);
-  return File;
-}
-
 // The formats a data track's sectors may lie in, for a container that
 // cannot vouch for the one it names.
 constexpr TTrackFormat DataFormats[] = {
@@ -109,6 +100,30 @@ std::string FindIgnoringCase(TSourceMedia& Files, const std::string& Path) {
   return "";
 }
 
+// The file at Path of Media, read through Salvage in the disc's sectors:
+// whatever the file's medium (a failing page of an image file costs the
+// sectors in it), and past the cache where its own unit divides them, as
+// a drive's logical block does.
+std::unique_ptr<TSourceFile> OpenSalvaged(TSourceMedia& Media, const std::string& Path,
+                                          std::string* Error,
+                                          const std::shared_ptr<TSalvage>& Salvage) {
+  std::unique_ptr<TSourceFile> File = Media.OpenFile(Path, TShare::Read, Error);
+  if (!File) return nullptr;
+  const TFailureUnit Unit = TrackFailureUnit(File->FailureUnit(), CookedMode1, 0);
+  return SalvagedFile(std::move(File), Unit, Salvage);
+}
+
+// The file at Path of Files as OpenSalvaged opens it, read through its
+// decoder where it is an ECM file: the decoder reads the file through the
+// salvage.
+std::shared_ptr<TSourceFile> OpenDecoded(TSourceMedia& Files, const std::string& Path,
+                                         std::string* Error,
+                                         const std::shared_ptr<TSalvage>& Salvage) {
+  std::shared_ptr<TSourceFile> File = OpenSalvaged(Files, Path, Error, Salvage);
+  if (File && IsEcmFile(*File)) File = OpenEcmFile(std::move(File), Error);
+  return File;
+}
+
 // The layout of File by the first container that knows its kind, and that
 // container's reader; a drive as ReadDrive reads it. Null with the reason,
 // or with *Error empty when no container knows the file.
@@ -142,8 +157,8 @@ struct TDescriptorBeside {
 // extension, in any case, that reads as one and names that file among its
 // data files (as OpenImageFile finds them); none when there is no such
 // descriptor.
-std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files,
-                                                      const std::string& Path) {
+std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files, const std::string& Path,
+                                                      const std::shared_ptr<TSalvage>& Salvage) {
   std::string_view Name = NamePart(Path);
   const std::string_view Packed = EcmExtension;
   if (Name.size() > Packed.size() &&
@@ -156,7 +171,7 @@ std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files,
     TDescriptorBeside Beside{FindIgnoringCase(Files, Stem + "." + Kind.Extension), &Kind, {}, {}};
     if (Beside.Path.empty() || EqualIgnoringCase(Beside.Path, Path)) continue;
     std::string Ignored;
-    Beside.File = Files.OpenFile(Beside.Path, TShare::Read, &Ignored);
+    Beside.File = OpenSalvaged(Files, Beside.Path, &Ignored, Salvage);
     if (!Beside.File || !Kind.Read(*Beside.File, NamePart(Beside.Path), &Beside.Layout, &Ignored))
       continue;
     for (const TLayoutFile& Data : Beside.Layout.Files)
@@ -178,7 +193,7 @@ struct TOpenedFiles {
 
 TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPath,
                              const std::shared_ptr<TSourceFile>& Container,
-                             const TDiscLayout& Layout) {
+                             const TDiscLayout& Layout, const std::shared_ptr<TSalvage>& Salvage) {
   TOpenedFiles Opened;
   const size_t Count = Layout.Files.size();
   Opened.Files.resize(Count);
@@ -200,7 +215,7 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
       Opened.Files[I] = Opened.Files[Before->second];
       Opened.Errors[I] = Opened.Errors[Before->second];
     } else {
-      Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I]);
+      Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I], Salvage);
       ByPath[Opened.Paths[I]] = I;
     }
   }
@@ -536,8 +551,9 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
                          std::string* Error) {
   TImageFile Image;
   Image.Drive = Drive;
+  const std::shared_ptr<TSalvage> Salvage = std::make_shared<TSalvage>();
   std::shared_ptr<TSourceFile> File =
-      Drive ? Files.OpenFile(Path, TShare::Read, Error) : OpenDecoded(Files, Path, Error);
+      Drive ? OpenSalvaged(Files, Path, Error, Salvage) : OpenDecoded(Files, Path, Error, Salvage);
   if (!File) return Image;
   TDiscLayout Layout;
   TContainerReader Read = ReadContainer(*File, Path, Drive, &Layout, Error);
@@ -547,7 +563,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   // sessions, the tracks and their formats.
   std::string ContainerPath = Path;
   if (!Drive && (!Read || Read == ReadIsoImage || Read == ReadRawImage))
-    if (std::optional<TDescriptorBeside> Beside = FindDescriptorBeside(Files, Path)) {
+    if (std::optional<TDescriptorBeside> Beside = FindDescriptorBeside(Files, Path, Salvage)) {
       ContainerPath = Image.Descriptor = Beside->Path;
       File = std::move(Beside->File);
       Layout = std::move(Beside->Layout);
@@ -564,7 +580,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     return Image;
   }
 
-  const TOpenedFiles Opened = OpenLayoutFiles(Files, ContainerPath, File, Layout);
+  const TOpenedFiles Opened = OpenLayoutFiles(Files, ContainerPath, File, Layout, Salvage);
   if (const TDescriptorKind* Kind = DescriptorKind(Read))
     if (!CheckDataFiles(Files, *Kind, Layout, Opened, Error)) return Image;
   std::vector<TProbedTrack> Probed;
@@ -580,6 +596,7 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     const std::string Descriptor = Image.Descriptor;
     Image = JoinChosen(Probed, *Choice.Chosen, Drive);
     Image.Descriptor = Descriptor;
+    Image.Salvage = Salvage;
     if (Choice.PassedOver)
       Image.Warning =
           SayPassedOver(Layout, Probed[*Choice.PassedOver], Probed[*Choice.Chosen].Probe, Drive);

@@ -28,6 +28,7 @@
 
 #include "media/disc_layout.h"
 #include "media/media.h"
+#include "media/salvage.h"
 #include "media/sector_source.h"
 
 struct TImageFile {
@@ -49,6 +50,8 @@ struct TImageFile {
   // MDF given alone, its MDS beside it), the disc is read through that
   // descriptor: its path. Empty otherwise.
   std::string Descriptor;
+  // The salvage that every read of the image's files goes through.
+  std::shared_ptr<TSalvage> Salvage;
 };
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
@@ -59,7 +62,10 @@ struct TImageFile {
 // A file of sectors alone (an ISO image, a raw BIN) or of no kind known,
 // beside which lies a descriptor of the same name that names it as its
 // data file, is read through that descriptor. The volume read is the one
-// ChooseVolume chooses; Warning names the newer one it passed over. On
+// ChooseVolume chooses; Warning names the newer one it passed over. Every
+// file opened is read through one salvage (media/salvage.h), in the
+// disc's sectors of 2048 bytes: on a drive past the system's cache, from
+// the first read, where the device's logical block divides them. On
 // failure the sectors are null and *Error holds the reason: the system's
 // when the file cannot be opened or read, the container's when the file
 // is of its kind but cannot be read, the path of the BIN a sheet names and

@@ -2,6 +2,7 @@
 
 #include "media/disc_image.h"
 #include "media/folder_media.h"
+#include "media/salvage.h"
 
 std::unique_ptr<TSourceMedia> OpenSourceMedia(const std::string& Source, std::string* Error) {
   // A regular file is a disc image, and so is a block device (a CD drive).
@@ -17,7 +18,8 @@ std::unique_ptr<TSourceMedia> OpenSourceMedia(const std::string& Source, std::st
       return TDiscImageMedia::Open(Files, Source, Error, /*Drive=*/true);
     }
     default:
-      return std::make_unique<TFolderMedia>(IsOpticalFolder(Source) ? TSourceKind::Optical
-                                                                    : TSourceKind::Disk);
+      return std::make_unique<TFolderMedia>(
+          IsOpticalFolder(Source) ? TSourceKind::Optical : TSourceKind::Disk,
+          /*AllowDevices=*/false, std::make_shared<TSalvage>());
   }
 }

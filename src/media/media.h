@@ -14,6 +14,8 @@
 
 #include "os/source_files.h"
 
+class TSalvageWatch;
+
 // How the source is best read: an ordinary disk or image file takes small
 // pieces well; an optical drive must not seek between the two halves of a
 // stereo pair at every piece.
@@ -45,14 +47,19 @@ class TSourceMedia {
   // which the run says once after its first "...entering " line; empty
   // when none.
   virtual std::string Descriptor() const { return ""; }
-  // The damaged sectors of sample files that the media corrected so far
-  // (raw sectors carry the parity that can), each counted once.
+  // The damaged sectors that the media corrected so far (raw sectors
+  // carry the parity that can), each counted once.
   virtual uint64_t CorrectedSectors() const { return 0; }
+  // Where the salvage of the files this media reads (media/salvage.h) is
+  // to report as it goes, as the run shows a long one; null for nowhere.
+  // A media without a salvage of its own tells nobody.
+  virtual void WatchSalvage(TSalvageWatch* Watch) { (void)Watch; }
 };
 
 // The media behind a source argument: the disc image when it is a regular
-// file or a block device, otherwise the folder it names. Returns null,
-// with the reason in *Error, when the source cannot be read at all.
+// file or a block device, otherwise the folder it names, whose files are
+// read through a salvage as an image's are. Returns null, with the reason
+// in *Error, when the source cannot be read at all.
 std::unique_ptr<TSourceMedia> OpenSourceMedia(const std::string& Source, std::string* Error);
 
 #endif  // TOLVANE_MEDIA_MEDIA_H_

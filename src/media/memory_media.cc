@@ -29,6 +29,14 @@ TDirEntry Entry(const std::string& Name, TEntryKind Kind, uint64_t Size) {
 
 }  // namespace
 
+size_t ReadsReaching(const TReadLog& Log, const std::vector<TByteRange>& Ranges) {
+  return size_t(std::count_if(Log.begin(), Log.end(), [&Ranges](const TReadRequest& Read) {
+    return std::any_of(Ranges.begin(), Ranges.end(), [&Read](const TByteRange& Range) {
+      return Read.Position < Range.End && Read.Position + Read.Count > Range.Start;
+    });
+  }));
+}
+
 TMemoryFile::TMemoryFile(std::string Bytes, std::vector<TByteRange> Failing,
                          std::shared_ptr<TReadLog> Log)
     : TMemoryFile(std::make_shared<const std::string>(std::move(Bytes)), std::move(Failing),

@@ -30,6 +30,10 @@ struct TByteRange {
   uint64_t End = UINT64_MAX;
 };
 
+// How many of the reads in Log reach a byte of Ranges: on a damaged disc,
+// the requests that fail.
+size_t ReadsReaching(const TReadLog& Log, const std::vector<TByteRange>& Ranges);
+
 // A file of bytes in memory. A read that reaches a failing range stops at
 // its start with EIO's text as the reason, as a read of a damaged disc does,
 // and one that starts inside it reads nothing; with a log, every read asked
@@ -126,6 +130,7 @@ class TForwardingMedia : public TSourceMedia {
   TSourceKind Kind() const override { return Inner->Kind(); }
   std::vector<std::string> Warnings() const override { return Inner->Warnings(); }
   uint64_t CorrectedSectors() const override { return Inner->CorrectedSectors(); }
+  void WatchSalvage(TSalvageWatch* Watch) override { Inner->WatchSalvage(Watch); }
 
   std::unique_ptr<TSourceMedia> Inner;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/raw_sector.h"
+#include "media/salvage.h"
 
 const char DamagedSector[] = "a damaged sector";
 
@@ -66,13 +67,6 @@ class TUserDataSectors : public TSectorSource {
   }
   std::string LastReadError() const override { return Failure; }
   TFailureUnit Unit() const override { return SectorUnit; }
-  size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) override {
-    Failure.clear();
-    if (Offset > MaxOffset || Offset < BaseByte) return 0;
-    const size_t Got = File->ReadPastCache(StartByte + (Offset - BaseByte), Buffer, Count);
-    if (Got < Count) Failure = File->LastReadError();
-    return Got;
-  }
 
  protected:
   std::shared_ptr<TSourceFile> File;
@@ -137,8 +131,9 @@ class TFramedSectors : public TSectorSource {
   // Every data sector is checked as it is read: one that its EDC vouches
   // for, or that carries no check, is taken as it is; one that its parity
   // corrects is taken corrected and counted; one that neither can vouch
-  // for ends the read there, as a failed read does, with DamagedSector.
-  // A sector that its file holds reduced is taken as stored.
+  // for ends the read there, as a failed read does, with DamagedSector,
+  // and so does every later read that reaches it, without reading it. A
+  // sector that its file holds reduced is taken as stored.
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
     Failure.clear();
     uint8_t* Out = static_cast<uint8_t*>(Buffer);
@@ -148,9 +143,15 @@ class TFramedSectors : public TSectorSource {
     if (Frames.empty()) Frames.resize(ChunkSectors * FrameSize);
     while (Done < Count) {
       const uint64_t First = (Offset + Done) / UserDataSize;
+      // A sector found damaged is not read again.
+      if (Damaged.Reason(First)) {
+        Failure = DamagedSector;
+        return Done;
+      }
       size_t Skip = size_t((Offset + Done) % UserDataSize);
-      size_t Sectors = size_t(std::min<uint64_t>(
-          ChunkSectors, (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
+      size_t Sectors = size_t(
+          std::min<uint64_t>(std::min<uint64_t>(ChunkSectors, Damaged.NextFrom(First) - First),
+                             (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
       const uint64_t At = StartByte + First * FrameSize;
       TSectorRun Run;
       if (Reduced) Run = Reduced->ReadReduced(At, Format, Sectors, Frames.data());
@@ -174,6 +175,7 @@ class TFramedSectors : public TSectorSource {
               CountCorrected(First + I);
               break;
             case TRawSectorCheck::Damaged:
+              Damaged.Add(First + I, DamagedSector);
               Failure = DamagedSector;
               return Done;
           }
@@ -240,6 +242,7 @@ class TFramedSectors : public TSectorSource {
   std::string Failure;
   std::vector<bool> Corrected;  // by the file's sector numbers
   uint64_t CorrectedCount = 0;
+  TDamageMap Damaged;  // the sectors found damaged, by the same numbers
 };
 
 // Sectors that no file holds: they read as zeros, and nothing can fail
@@ -278,12 +281,25 @@ class TJoinedTracks : public TSectorSource {
   explicit TJoinedTracks(std::vector<TTrackSectors> Tracks)
       : Tracks(std::move(Tracks)), JoinedUnit(UnitOf(this->Tracks)) {}
 
+  // Reads from each track in turn.
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
-    return ReadTracks(Offset, Buffer, Count, false);
+    Failure.clear();
+    uint8_t* Out = static_cast<uint8_t*>(Buffer);
+    size_t Done = 0;
+    while (Done < Count) {
+      const TTrackSectors* Track = Holding(Offset + Done);
+      if (!Track) break;
+      const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, End(*Track) - (Offset + Done)));
+      const size_t Got = Track->Sectors->Read(Offset + Done, Out + Done, Wanted);
+      Done += Got;
+      if (Got < Wanted) {
+        Failure = Track->Sectors->LastReadError();
+        break;
+      }
+    }
+    return Done;
   }
-  size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) override {
-    return ReadTracks(Offset, Buffer, Count, true);
-  }
+
   TFailureUnit Unit() const override { return JoinedUnit; }
 
   uint64_t Size() const override {
@@ -317,27 +333,6 @@ class TJoinedTracks : public TSectorSource {
     for (const TTrackSectors& Track : Tracks)
       PastCache = PastCache && Track.Sectors->Unit().PastCache;
     return {UserDataSize, PastCache};
-  }
-
-  // Reads from each track in turn, through the cache or past it.
-  size_t ReadTracks(uint64_t Offset, void* Buffer, size_t Count, bool PastCache) {
-    Failure.clear();
-    uint8_t* Out = static_cast<uint8_t*>(Buffer);
-    size_t Done = 0;
-    while (Done < Count) {
-      const TTrackSectors* Track = Holding(Offset + Done);
-      if (!Track) break;
-      const size_t Wanted = size_t(std::min<uint64_t>(Count - Done, End(*Track) - (Offset + Done)));
-      const size_t Got = PastCache
-                             ? Track->Sectors->ReadPastCache(Offset + Done, Out + Done, Wanted)
-                             : Track->Sectors->Read(Offset + Done, Out + Done, Wanted);
-      Done += Got;
-      if (Got < Wanted) {
-        Failure = Track->Sectors->LastReadError();
-        break;
-      }
-    }
-    return Done;
   }
 
   // Where the bytes a track holds end.

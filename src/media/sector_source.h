@@ -43,14 +43,6 @@ class TSectorSource {
   // What one failure costs in these sectors, derived once from their
   // files' units when the source is made (TrackFailureUnit).
   virtual TFailureUnit Unit() const = 0;
-  // Reads whole sectors past the system's cache, as a salvage of a damaged
-  // disc asks: only where Unit() says the sectors have such a read, with
-  // Offset and Count multiples of UserDataSize and Buffer on such a
-  // multiple. As Read, for sectors that no file holds; a source without
-  // such a read is never asked.
-  virtual size_t ReadPastCache(uint64_t Offset, void* Buffer, size_t Count) {
-    return Read(Offset, Buffer, Count);
-  }
   // The sectors whose EDC failed and whose parity corrected them, so far,
   // each counted once: only raw sectors carry a check.
   virtual uint64_t CorrectedSectors() const { return 0; }
@@ -83,7 +75,7 @@ class TReducedSectorFile : public TSourceFile {
 
 // Why a read stops at a raw sector that neither its EDC nor its parity
 // can vouch for (or that has no sync pattern): it is as a sector that
-// cannot be read.
+// cannot be read, and it is damaged for good: it is never read again.
 extern const char DamagedSector[];
 
 // What one failure costs in a track whose sectors lie in Format from byte

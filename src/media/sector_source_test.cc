@@ -182,19 +182,9 @@ TEST(SectorSourceTest, TracksLieAtTheirDiscAddress) {
     EXPECT_EQ(Sectors->Size(), BaseByte + Iso.size());
     EXPECT_TRUE(SameBytes(ReadSectors(*Sectors, BaseByte + 3000, 9000), Iso.substr(3000, 9000)));
     EXPECT_EQ(ReadSectors(*Sectors, BaseByte - 2048, 4096), "");
-    // Whole sectors read past the cache, into a buffer on a page as a
-    // salvage reads them, come from the same place. Only sectors of user
-    // data alone are read past the cache; raw ones are read and checked
-    // frame by frame.
-    const bool PastCache = Case.Place.Format == CookedMode1;
-    EXPECT_EQ(Sectors->Unit(), (TFailureUnit{2048, PastCache}));
-    if (PastCache) {
-      TAlignedBuffer Whole(2 * 2048);
-      ASSERT_EQ(Sectors->ReadPastCache(BaseByte + 4 * 2048, Whole.Data(), 2 * 2048), 2u * 2048);
-      EXPECT_TRUE(SameBytes(std::string(reinterpret_cast<const char*>(Whole.Data()), 2 * 2048),
-                            Iso.substr(4 * 2048, 2 * 2048)));
-      EXPECT_EQ(Sectors->ReadPastCache(BaseByte - 2048, Whole.Data(), 2048), 0u);
-    }
+    // Only sectors of user data alone are read past the cache; raw ones
+    // are read and checked frame by frame.
+    EXPECT_EQ(Sectors->Unit(), (TFailureUnit{2048, Case.Place.Format == CookedMode1}));
     EXPECT_EQ(Sectors->HeldFrom(BaseByte + 100), Iso.size() - 100);
     EXPECT_EQ(Sectors->HeldFrom(BaseByte - 1), 0u);
     EXPECT_EQ(Sectors->HeaderAddress(Base + 7),

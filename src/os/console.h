@@ -17,6 +17,16 @@ double LocalTimeOfDay();
 bool StandardOutputIsTerminal();
 bool StandardInputIsTerminal();
 
+// Where standard error can show a status that stands while something goes
+// on: nowhere when it is no terminal; after the text on the line when
+// standard output is the same terminal (or console); else on a line of its
+// own.
+enum class TStatusPlace { None, AfterOutput, OwnLine };
+TStatusPlace StandardErrorStatusPlace();
+// The width of standard error's terminal in characters; 0 when it cannot be
+// told.
+size_t StandardErrorColumns();
+
 // The command-line arguments after the program's name, as the program's
 // texts: on Windows read from the system in Unicode, not through argv.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

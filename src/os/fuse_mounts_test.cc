@@ -169,10 +169,7 @@ const std::vector<std::pair<std::string, size_t>> PosixFiles = {
 // The program converting the disc onto real FUSE mounts, each of a file
 // system made for the run in a scratch folder.
 TEST(FuseMounts, ConversionsOntoRealMounts) {
-  bool MaySkip = true;
-  const std::string Missing = WhyNoFuse(&MaySkip);
-  if (!Missing.empty() && MaySkip) GTEST_SKIP() << Missing;
-  ASSERT_EQ("", Missing) << "CI has /dev/fuse and loop devices: the FUSE runs must run";
+  TOLVANE_NEED_FUSE();
   struct {
     const char* What;
     std::vector<std::string> Make;   // the command that makes the image, without it

@@ -49,9 +49,10 @@ bool RunCommand(const std::vector<std::string>& Args, std::string* Output) {
   return Child > 0 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
-TLoopDevice::TLoopDevice(const std::string& Image, bool ReadOnly) {
+TLoopDevice::TLoopDevice(const std::string& Image, bool ReadOnly, unsigned SectorSize) {
   std::vector<std::string> Command = {"losetup", "--find", "--show"};
   if (ReadOnly) Command.push_back("--read-only");
+  if (SectorSize) Command.insert(Command.end(), {"--sector-size", std::to_string(SectorSize)});
   Command.push_back(Image);
   if (RunCommand(Command, &Device)) {
     while (!Device.empty() && Device.back() == '\n') Device.pop_back();

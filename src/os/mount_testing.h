@@ -15,10 +15,12 @@
 bool RunCommand(const std::vector<std::string>& Args, std::string* Output = nullptr);
 
 // A loop device over an image file, detached when the object goes; Device
-// is empty, and Error says why, when none could be had.
+// is empty, and Error says why, when none could be had. Its logical
+// sectors are the system's 512 bytes unless SectorSize says otherwise (a
+// CD drive's are 2048).
 class TLoopDevice {
  public:
-  explicit TLoopDevice(const std::string& Image, bool ReadOnly = false);
+  explicit TLoopDevice(const std::string& Image, bool ReadOnly = false, unsigned SectorSize = 0);
   ~TLoopDevice();
   TLoopDevice(const TLoopDevice&) = delete;
   TLoopDevice& operator=(const TLoopDevice&) = delete;
@@ -49,6 +51,16 @@ class TFuseMount {
 // outside CI without root); in CI, where both are there, anything else
 // that stops them fails the test instead (*MaySkip false).
 std::string WhyNoFuse(bool* MaySkip);
+
+// In a GoogleTest test that needs FUSE and loop devices: skips it as
+// WhyNoFuse says it may be skipped, and fails it otherwise.
+#define TOLVANE_NEED_FUSE()                                                                \
+  do {                                                                                     \
+    bool MaySkip = true;                                                                   \
+    const std::string Missing = WhyNoFuse(&MaySkip);                                       \
+    if (!Missing.empty() && MaySkip) GTEST_SKIP() << Missing;                              \
+    ASSERT_EQ("", Missing) << "CI has /dev/fuse and loop devices: the FUSE runs must run"; \
+  } while (false)
 
 // The same for the tests of loop devices alone: skipped without loop
 // devices (and outside CI without root); in CI, where they are there,

@@ -12,7 +12,7 @@
 //   the target: writing (WriteAll), the record of a named temporary that
 //     the signal handler removes, the target file and its commit, the
 //     name rules by file system, TPosixTarget;
-//   signals (RemoveTemporaryOnInterrupt), the clock, the terminal, the
+//   signals (RemoveTemporaryOnInterrupt), the clock, the terminals, the
 //     arguments, the console writer and the texts of disc names.
 #include <dirent.h>
 #include <fcntl.h>
@@ -80,8 +80,8 @@ ssize_t ReadFileAt(int Fd, uint64_t Offset, void* Buffer, size_t Count, int* Fai
 // A file, or with a sector size a block device. A file is read through
 // the page cache, which reads and fails a page at a time. A device is
 // opened a second time past the page cache where the system allows it
-// (DirectFd), and read there, a sector at a time, when a damaged disc is
-// salvaged; without that it has no read past the cache.
+// (DirectFd), where the salvage reads it from its first read (a failing
+// read is then one failed request); without that it has no read past it.
 class TPosixSourceFile : public TSourceFile {
  public:
   TPosixSourceFile(int Fd, uint64_t Size, size_t SectorSize, int DirectFd)
@@ -597,8 +597,8 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare, std
     return nullptr;
   }
   fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-  // A device opened again past the page cache, for the salvage of a
-  // damaged disc; where the system refuses, it is read through the cache.
+  // A device opened again past the page cache, where a drive is read;
+  // where the system refuses, it is read through the cache.
   int DirectFd = -1;
 #ifdef O_DIRECT
   if (SectorSize) DirectFd = open(OpenFilePath(Fd).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECT);
@@ -644,6 +644,19 @@ double LocalTimeOfDay() {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+TStatusPlace StandardErrorStatusPlace() {
+  struct stat Err, Out;
+  if (isatty(STDERR_FILENO) != 1 || fstat(STDERR_FILENO, &Err) != 0) return TStatusPlace::None;
+  const bool Same =
+      isatty(STDOUT_FILENO) == 1 && fstat(STDOUT_FILENO, &Out) == 0 && Out.st_rdev == Err.st_rdev;
+  return Same ? TStatusPlace::AfterOutput : TStatusPlace::OwnLine;
+}
+
+size_t StandardErrorColumns() {
+  winsize Size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &Size) == 0 ? Size.ws_col : 0;
+}
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

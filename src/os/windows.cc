@@ -17,9 +17,10 @@
 //     path and the arguments' forms (SystemPath, RootLength,
 //     AnchorArgumentPaths);
 //   the source: reading
-//     files at a position, listing folders, looking files up, opening
-//     files (ClassifyListed: the kind and size of a listed entry,
-//     ProbePath, ListFolder, LookupFolderFile, OpenSourceFile,
+//     files at a position (past the cache on a CD drive), the volume of a
+//     path, listing folders, looking files up, opening files
+//     (ClassifyListed: the kind and size of a listed entry, ProbePath,
+//     ListFolder, LookupFolderFile, DriveOfFile, OpenSourceFile,
 //     IsOpticalFolder).
 // In windows_target.cc: the target (the record of the temporary that the
 // console's control handler removes, the target file and its commit,
@@ -182,15 +183,37 @@ struct TFindHandle {
   const HANDLE Handle;
 };
 
+// A file, read through the system's cache, which reads and fails a page
+// at a time; on a CD drive opened a second time without the cache
+// (FILE_FLAG_NO_BUFFERING: Unbuffered), which reads in the drive's
+// sectors, and read there past the cache.
 class TWindowsSourceFile : public TSourceFile {
  public:
-  TWindowsSourceFile(HANDLE Handle, uint64_t Size) : Handle(Handle), FileSize(Size) {}
-  ~TWindowsSourceFile() override { CloseHandle(Handle); }
+  TWindowsSourceFile(HANDLE Handle, uint64_t Size, HANDLE Unbuffered, size_t SectorBytes)
+      : Handle(Handle), FileSize(Size), Unbuffered(Unbuffered), SectorBytes(SectorBytes) {}
+  ~TWindowsSourceFile() override {
+    CloseHandle(Handle);
+    if (Unbuffered != INVALID_HANDLE_VALUE) CloseHandle(Unbuffered);
+  }
   TWindowsSourceFile(const TWindowsSourceFile&) = delete;
   TWindowsSourceFile& operator=(const TWindowsSourceFile&) = delete;
 
   uint64_t Size() const override { return FileSize; }
   size_t ReadAt(uint64_t Position, void* Buffer, size_t Count) override {
+    return ReadFrom(Handle, Position, Buffer, Count);
+  }
+  std::string LastReadError() const override { return ReadError; }
+  TFailureUnit FailureUnit() const override {
+    if (Unbuffered != INVALID_HANDLE_VALUE) return {SectorBytes, true};
+    return {4096, false};
+  }
+  size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
+    return ReadFrom(Unbuffered != INVALID_HANDLE_VALUE ? Unbuffered : Handle, Position, Buffer,
+                    Count);
+  }
+
+ private:
+  size_t ReadFrom(HANDLE From, uint64_t Position, void* Buffer, size_t Count) {
     char* Out = static_cast<char*>(Buffer);
     size_t Done = 0;
     ReadError.clear();
@@ -200,7 +223,7 @@ class TWindowsSourceFile : public TSourceFile {
       At.OffsetHigh = DWORD((Position + Done) >> 32);
       DWORD Read = 0;
       const DWORD Chunk = DWORD(std::min<size_t>(Count - Done, ChunkBytes));
-      if (!ReadFile(Handle, Out + Done, Chunk, &Read, &At)) {
+      if (!ReadFile(From, Out + Done, Chunk, &Read, &At)) {
         // The end of the file is no failure.
         if (GetLastError() != ERROR_HANDLE_EOF) ReadError = LastError();
         break;
@@ -210,18 +233,26 @@ class TWindowsSourceFile : public TSourceFile {
     }
     return Done;
   }
-  std::string LastReadError() const override { return ReadError; }
-  // The system's cache reads a page at a time; there is no read past it.
-  TFailureUnit FailureUnit() const override { return {4096, false}; }
-  size_t ReadPastCache(uint64_t Position, void* Buffer, size_t Count) override {
-    return ReadAt(Position, Buffer, Count);
-  }
 
- private:
   HANDLE Handle;
   uint64_t FileSize;
+  HANDLE Unbuffered;   // INVALID_HANDLE_VALUE when there is none
+  size_t SectorBytes;  // of the drive, for Unbuffered
   std::string ReadError;
 };
+
+// The root of the volume that holds Path, by its drive's letter where it
+// has one ("D:\"): asked in the long form ("\\?\D:\"), the system takes
+// every drive for a fixed one. Empty when the system cannot tell.
+std::wstring VolumeRoot(const std::string& Path) {
+  const std::wstring Full = SystemPath(Path);
+  std::wstring Volume(Full.size() + 2, L'\0');
+  if (!GetVolumePathNameW(Full.c_str(), Volume.data(), DWORD(Volume.size()))) return L"";
+  Volume.resize(wcslen(Volume.c_str()));
+  if (StartsWith(Volume, LongPrefix) && Volume.size() >= 6 && Volume[5] == L':')
+    Volume.erase(0, LongPrefix.size());
+  return Volume;
+}
 
 }  // namespace
 
@@ -351,14 +382,32 @@ bool LookupFolderFile(const std::string& Path, TDirEntry* Entry) {
   return true;
 }
 
-std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
-                                            std::string* Error, bool) {
+TDriveOfFile DriveOfFile(const std::string& Path) {
+  TDriveOfFile Drive;
+  const std::wstring Root = VolumeRoot(Path);
+  if (Root.empty() || GetDriveTypeW(Root.c_str()) != DRIVE_CDROM) return Drive;
+  Drive.CdDrive = true;
+  DWORD PerCluster = 0, Bytes = 0, Free = 0, Clusters = 0;
+  if (GetDiskFreeSpaceW(Root.c_str(), &PerCluster, &Bytes, &Free, &Clusters))
+    Drive.SectorBytes = Bytes;
+  return Drive;
+}
+
+std::unique_ptr<TSourceFile> OpenSourceFileOn(const std::string& Path, TShare Share,
+                                              std::string* Error, const TDriveOfFile& Drive) {
   const std::wstring Full = SystemPath(Path);
+  // A CD drive's sectors are read past the cache where the salvage's
+  // buffer, on a page, can take them.
+  const unsigned long Sector = Drive.SectorBytes;
+  const bool PastCache =
+      Drive.CdDrive && Sector > 0 && Sector <= 4096 && (Sector & (Sector - 1)) == 0;
   // The sample test takes the file for itself alone; a sample being
-  // converted lets others read it, and nothing more.
-  const HANDLE Handle =
-      CreateFileW(Full.c_str(), GENERIC_READ, Share == TShare::Read ? FILE_SHARE_READ : 0, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // converted lets others read it, and nothing more. On a CD, which no
+  // one writes, the file is shared with readers for the handle past the
+  // cache.
+  const DWORD ShareMode = Share == TShare::Read || PastCache ? FILE_SHARE_READ : 0;
+  const HANDLE Handle = CreateFileW(Full.c_str(), GENERIC_READ, ShareMode, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (Handle == INVALID_HANDLE_VALUE) {
     const DWORD Failure = GetLastError();
     const DWORD Attributes = GetFileAttributesW(Full.c_str());
@@ -375,19 +424,23 @@ std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Shar
     CloseHandle(Handle);
     return nullptr;
   }
-  return std::make_unique<TWindowsSourceFile>(Handle,
-                                              SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow));
+  // Where the system refuses the second handle, the file is read through
+  // the cache.
+  const HANDLE Unbuffered = PastCache
+                                ? CreateFileW(Full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr)
+                                : INVALID_HANDLE_VALUE;
+  return std::make_unique<TWindowsSourceFile>(Handle, SizeOf(Info.nFileSizeHigh, Info.nFileSizeLow),
+                                              Unbuffered, size_t(Sector));
+}
+
+std::unique_ptr<TSourceFile> OpenSourceFile(const std::string& Path, TShare Share,
+                                            std::string* Error, bool) {
+  return OpenSourceFileOn(Path, Share, Error, DriveOfFile(Path));
 }
 
 bool IsOpticalFolder(const std::string& Path) {
   // A CD or DVD drive, or an image that Windows shows as one.
-  const std::wstring Full = SystemPath(Path);
-  std::wstring Volume(Full.size() + 2, L'\0');
-  if (!GetVolumePathNameW(Full.c_str(), Volume.data(), DWORD(Volume.size()))) return false;
-  Volume.resize(wcslen(Volume.c_str()));
-  // A drive's kind is known by its letter ("D:\"): asked in the long form
-  // ("\\?\D:\"), the system takes every drive for a fixed one.
-  if (StartsWith(Volume, LongPrefix) && Volume.size() >= 6 && Volume[5] == L':')
-    Volume.erase(0, LongPrefix.size());
-  return GetDriveTypeW(Volume.c_str()) == DRIVE_CDROM;
+  const std::wstring Root = VolumeRoot(Path);
+  return !Root.empty() && GetDriveTypeW(Root.c_str()) == DRIVE_CDROM;
 }

@@ -1,5 +1,6 @@
 // The console, the clock and the user's folders on Windows: the time of
-// day, whether the program has a console of its own, the arguments in
+// day, whether the program has a console of its own, where standard error
+// shows a status and how wide it is, the arguments in
 // Unicode, the Music folder and a drive's label, the console writer and
 // reader, and the texts of disc names.
 #include "os/windows_system.h"
@@ -33,6 +34,20 @@ bool StandardOutputIsTerminal() {
 bool StandardInputIsTerminal() {
   DWORD Mode;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &Mode) != 0;
+}
+
+// A process has one console: standard output on a console is on standard
+// error's.
+TStatusPlace StandardErrorStatusPlace() {
+  DWORD Mode;
+  if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &Mode)) return TStatusPlace::None;
+  return StandardOutputIsTerminal() ? TStatusPlace::AfterOutput : TStatusPlace::OwnLine;
+}
+
+size_t StandardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO Info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &Info)) return 0;
+  return size_t(Info.srWindow.Right - Info.srWindow.Left + 1);
 }
 
 bool StartedOnOwnConsole() {

@@ -1,7 +1,8 @@
 // Windows only: the path a system call is given for one of the program's
 // paths and where its folders begin, the text of a disc name in a code
-// page, the kind of a listed entry by its find data, the rename that
-// commits a target file, and the console's control handler. Declared for
+// page, the kind of a listed entry by its find data, the drive a file lies
+// on and the opening of a file there, the rename that commits a target
+// file, and the console's control handler. Declared for
 // the tests, which check what tolvane asks the system for, not only what
 // the system (or Wine, which is laxer, has fewer code pages, makes no
 // reparse points and has no console to interrupt) does with it.
@@ -50,6 +51,25 @@ std::string TextInCodePage(std::string_view Name, unsigned CodePage);
 // no such folders.
 void ClassifyListed(const std::wstring& Path, unsigned long Attributes, unsigned long ReparseTag,
                     uint64_t ListedSize, TDirEntry* Entry);
+
+// What the system says of the drive that holds the file at Path: whether
+// it is a CD drive (GetDriveTypeW's DRIVE_CDROM), and the bytes of its
+// sectors (GetDiskFreeSpaceW's; 0 when it does not say).
+struct TDriveOfFile {
+  bool CdDrive = false;
+  unsigned long SectorBytes = 0;
+};
+TDriveOfFile DriveOfFile(const std::string& Path);
+
+// Opens the file at Path as OpenSourceFile does, for a file on Drive: on a
+// CD drive whose sectors are a power of two up to 4096 bytes, the file is
+// opened a second time without the system's buffering
+// (FILE_FLAG_NO_BUFFERING) and fails in those sectors, read past the cache
+// there; any other file fails in pages of 4096 bytes, through the cache.
+// OpenSourceFile passes DriveOfFile(Path); declared for the tests, which
+// have no scratched CD: they open a file of a disk as if on a CD drive.
+std::unique_ptr<TSourceFile> OpenSourceFileOn(const std::string& Path, TShare Share,
+                                              std::string* Error, const TDriveOfFile& Drive);
 
 // Renames the open file Handle to Name, a full name in the system's own
 // form ("\\??\\C:\\..."), replacing a file of that name: 0, or the system's

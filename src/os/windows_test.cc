@@ -11,6 +11,7 @@
 
 #include "media/disc_image.h"
 #include "media/folder_media.h"
+#include "os/buffer.h"
 #include "os/console.h"
 #include "os/path.h"
 #include "os/source_files.h"
@@ -506,6 +507,61 @@ TEST(WindowsOptical, ACdDriveReadsInLongPiecesInEveryForm) {
   }
   TScratchDir Disk;
   EXPECT_FALSE(IsOpticalFolder("\\\\?\\" + Disk.Path()));
+}
+
+// A file on a CD drive is read past the system's cache in the drive's
+// sectors, through a second handle without its buffering, so that a
+// scratch costs the sectors that fail and no more (what a real scratched
+// CD costs, only a real drive shows); any other file through the cache,
+// in pages. Wine has no scratched CD, so a file of a disk is opened as if
+// on a CD drive; Wine's drive D: is a CD-ROM drive (scripts/windows.sh).
+TEST(WindowsFiles, FilesOnACdDriveAreReadPastTheCache) {
+  TScratchDir Dir;
+  const std::string Path = Dir / "SMP_0001.001";
+  const std::string Bytes = RandomBytes(5 * 2048 + 100, 5);
+  WriteFile(Path, Bytes);
+  std::string Error;
+  {
+    const std::unique_ptr<TSourceFile> OnDisk = OpenSourceFile(Path, TShare::None, &Error);
+    ASSERT_TRUE(OnDisk) << Error;
+    EXPECT_EQ(OnDisk->FailureUnit(), (TFailureUnit{4096, false}));
+    EXPECT_FALSE(DriveOfFile(Path).CdDrive);
+  }
+
+  // The sample test's handle lets others read a file of a CD: the handle
+  // past the cache, and the load's.
+  const std::unique_ptr<TSourceFile> OnCd =
+      OpenSourceFileOn(Path, TShare::None, &Error, {true, 2048});
+  ASSERT_TRUE(OnCd) << Error;
+  EXPECT_EQ(OnCd->FailureUnit(), (TFailureUnit{2048, true}));
+  EXPECT_TRUE(OpenSourceFileOn(Path, TShare::Read, &Error, {true, 2048})) << Error;
+  TAlignedBuffer Buffer(4 * 2048);
+  const char* Read = reinterpret_cast<const char*>(Buffer.Data());
+  ASSERT_EQ(OnCd->ReadPastCache(2048, Buffer.Data(), 2 * 2048), 2u * 2048);
+  EXPECT_EQ(std::string(Read, 2 * 2048), Bytes.substr(2048, 2 * 2048));
+  // The last sector, which the file ends in.
+  ASSERT_EQ(OnCd->ReadPastCache(4 * 2048, Buffer.Data(), 2 * 2048), 2048u + 100);
+  EXPECT_EQ(std::string(Read, 2048 + 100), Bytes.substr(4 * 2048));
+  EXPECT_EQ(OnCd->LastReadError(), "");
+  // Reads through the cache stay as they are.
+  char Some[10];
+  ASSERT_EQ(OnCd->ReadAt(5, Some, sizeof Some), sizeof Some);
+  EXPECT_EQ(std::string(Some, sizeof Some), Bytes.substr(5, sizeof Some));
+  // A drive that does not say its sectors' size, or one of a size the
+  // salvage's buffer cannot take: through the cache.
+  for (const unsigned long Sector : {0ul, 8192ul, 2000ul})
+    EXPECT_EQ(OpenSourceFileOn(Path, TShare::Read, &Error, {true, Sector})->FailureUnit(),
+              (TFailureUnit{4096, false}))
+        << Sector;
+
+  if (GetDriveTypeW(L"D:\\") != DRIVE_CDROM)
+    GTEST_SKIP() << "no CD-ROM drive D: (scripts/windows.sh makes one)";
+  const TDriveOfFile Drive = DriveOfFile("D:\\F001");
+  EXPECT_TRUE(Drive.CdDrive);
+  const std::unique_ptr<TSourceFile> OnD = OpenSourceFile("D:\\F001", TShare::None, &Error);
+  ASSERT_TRUE(OnD) << Error;
+  EXPECT_EQ(OnD->FailureUnit().PastCache, Drive.SectorBytes > 0 && Drive.SectorBytes <= 4096)
+      << Drive.SectorBytes;
 }
 
 // How many more renames the target below makes fail, as a virus scanner

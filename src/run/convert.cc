@@ -6,6 +6,7 @@
 #include "os/path.h"
 #include "os/text.h"
 #include "run/policy.h"
+#include "run/status.h"
 #include "run/target_names.h"
 #include "wav/wav.h"
 
@@ -18,7 +19,8 @@ std::string PadRight(std::string Text, size_t Width) {
 }
 
 // The report line of a sample, in pieces that show while it is processed;
-// the writer ends the line.
+// the writer ends the line. A long salvage of its data shows its status
+// after it.
 void PrintReport(const TRunState& State, const TAxkSample& Sample) {
   std::ostream& Out = *State.Out;
   const int32_t Size = int32_t(Sample.DataLength() * Sample.Channels());
@@ -27,10 +29,15 @@ void PrintReport(const TRunState& State, const TAxkSample& Sample) {
   // Padded as the 8-bit name, one byte a character, then made the
   // program's text, and shown as that text: a byte of the code page that is
   // a letter there is no control character.
-  Out << "-> " << State.Shown(TextFromDiscName(PadRight(Sample.BaseName().Str(), 16)))
-      << " Size: " << Numbers << std::flush;
-  if (Sample.LoopFlag() != 0) Out << "(Looped) " << std::flush;
-  Out << (Sample.Stereo() ? "STEREO" : "Mono") << "..." << std::flush;
+  const std::string Start = "-> " +
+                            State.Shown(TextFromDiscName(PadRight(Sample.BaseName().Str(), 16))) +
+                            " Size: " + Numbers;
+  const char* Looped = Sample.LoopFlag() != 0 ? "(Looped) " : "";
+  const std::string End = std::string(Sample.Stereo() ? "STEREO" : "Mono") + "...";
+  Out << Start << std::flush;
+  if (*Looped) Out << Looped << std::flush;
+  Out << End << std::flush;
+  if (State.Status) State.Status->Begin(TerminalColumns(Start + Looped + End));
 }
 
 // The "read error at: " line of a sample whose file holds less than its
@@ -84,6 +91,7 @@ bool WriteWav(TRunState& State, const TAxkSample& Sample, uint64_t* DataBytes) {
   TSampleReader Reader(Sample, State.Buffer->Data(), State.PieceBytes);
   const TWavWriteResult Result =
       WriteWavFromData(Target, Path, Format, [&Reader] { return Reader.Next(); });
+  if (State.Status) State.Status->End();
   // Sectors that could not be read are silence in the file, which keeps
   // its full length; the line says where and how much.
   const TLostData Lost = Reader.Lost();
@@ -126,6 +134,7 @@ std::string ConvertSample(TRunState& State, const std::string& Path, TSampleRole
   PrintReport(State, Sample);
   uint64_t DataBytes = 0;
   const bool Ok = WriteWav(State, Sample, &DataBytes);
+  if (State.Status) State.Status->End();
   // The pair has had its turn, whatever became of it.
   std::string Taken = Sample.Stereo() && Sample.Partner() ? Sample.Partner()->FilePath() : "";
   if (State.Aborted) return Taken;  // the sample asked about is not counted

@@ -261,7 +261,7 @@ TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
 // A damaged disc, through whole runs: every sector that reads is kept, a
 // sector that never reads is silence in a file that keeps its length, and
 // the console says where, how much, and in all. A header that cannot be
-// read is a file that cannot be opened.
+// read is a file that cannot be opened, and a sector lost in a sample.
 TEST(ConvertDamagedDisc, LostSectorsAreSilentAndSaid) {
   constexpr uint64_t Sector = 2048;
   const std::string Mono = JoinPath("/disc", "SMP_1"), Left = JoinPath("/disc", "F007"),
@@ -314,11 +314,10 @@ TEST(ConvertDamagedDisc, LostSectorsAreSilentAndSaid) {
     const std::string Text = Run.Text();
     const size_t Start = std::min(Text.find("-> "), Text.find("Cannot"));
     ASSERT_NE(std::string::npos, Start) << Text;
-    const bool Lost = Case.Console.find("silent") != std::string::npos;
     const std::string Damaged =
         "Damaged sectors: 0 corrected, " + std::to_string(Case.Count) + " lost in 1 samples\n";
     EXPECT_EQ(Case.Console, Text.substr(Start, Case.Console.size())) << Text;
-    EXPECT_EQ(Lost, Text.find(Damaged) != std::string::npos) << Text;
+    EXPECT_NE(Text.find(Damaged), std::string::npos) << Text;
     EXPECT_EQ(Pair ? 2 : 1, Run.State.FilesViewed);
     if (!*Case.Wav) {
       EXPECT_TRUE(ListFiles(Target.Path()).empty());

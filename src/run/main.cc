@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   State.Err = &Error.Out();
   State.OutIsTerminal = StandardOutputIsTerminal();
   State.InIsTerminal = StandardInputIsTerminal();
+  State.StatusPlace = StandardErrorStatusPlace();
   State.OwnConsole = StartedOnOwnConsole();
   return RunProgram(State, Args);
 }

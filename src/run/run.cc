@@ -14,6 +14,7 @@
 #include "os/path.h"
 #include "run/convert.h"
 #include "run/drop.h"
+#include "run/status.h"
 #include "run/target_names.h"
 
 namespace {
@@ -168,6 +169,11 @@ std::vector<std::string> VisitDirectory(TRunState& State, const std::string& Dir
     const TSampleTestResult Test = ClassifySample(*State.Media, Path);
     if (!Test.OpenError.empty())
       Out << "Cannot open file \"" << State.Shown(Path) << "\". " << Test.OpenError << '\n';
+    // A header whose sector is lost is a sector lost in a sample.
+    if (Test.HeaderLost) {
+      ++State.DamagedSamples;
+      ++State.LostSectors;
+    }
     switch (Test.Kind) {
       case TSampleKind::None:
         continue;
@@ -263,7 +269,13 @@ void Run(TRunState& State, const std::vector<std::string>& Args) {
   }
   if (!State.Target) State.Target = OpenSystemTarget();
   MakeBuffer(State);
+  // A long salvage shows its status while the walk runs.
+  TSalvageStatus Status(State);
+  State.Status = &Status;
+  State.Media->WatchSalvage(&Status);
   RunTimed(State);
+  State.Media->WatchSalvage(nullptr);
+  State.Status = nullptr;
   PrintSummary(State);
 }
 
@@ -273,6 +285,8 @@ void ShareSystem(const TRunState& From, TRunState& To) {
   To.Err = From.Err;
   To.OutIsTerminal = From.OutIsTerminal;
   To.InIsTerminal = From.InIsTerminal;
+  To.StatusPlace = From.StatusPlace;
+  To.StatusColumns = From.StatusColumns;
   To.Now = From.Now;
   To.MusicFolder = From.MusicFolder;
   To.VolumeLabel = From.VolumeLabel;
@@ -334,6 +348,7 @@ void RunOnOwnConsole(TRunState& State, const std::vector<std::string>& Args) {
 TRunState::TRunState(std::ostream& Out, std::istream& In)
     : Out(&Out),
       In(&In),
+      StatusColumns(StandardErrorColumns),
       MusicFolder(UserMusicFolder),
       VolumeLabel(DriveVolumeLabel),
       ProbeSource(ProbePath),

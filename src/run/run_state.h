@@ -24,6 +24,8 @@
 // The current time of day as a fraction of a day.
 using TTimeOfDay = std::function<double()>;
 
+class TSalvageStatus;
+
 struct TRunState {
   TRunState(std::ostream& Out, std::istream& In);
 
@@ -42,7 +44,8 @@ struct TRunState {
   double StartTime = 0;      // time of day around the walk
   double EndTime = 0;
   // Samples of a damaged disc with sectors that could not be read, and
-  // those sectors: silent in the samples' files.
+  // those sectors: silent in the samples' files, or a header that could
+  // not be read.
   int32_t DamagedSamples = 0;
   uint64_t LostSectors = 0;
   bool Aborted = false;  // the user ended the run at the existing-file question
@@ -57,6 +60,13 @@ struct TRunState {
   std::ostream* Err = nullptr;
   bool OutIsTerminal = false;  // control characters then show as "?"
   bool InIsTerminal = false;
+  // Where standard error shows the status of a long salvage (run/status.h):
+  // nowhere unless it is a terminal; and that terminal's width, as the os
+  // layer tells it unless set.
+  TStatusPlace StatusPlace = TStatusPlace::None;
+  std::function<size_t()> StatusColumns;
+  // That status while the walk runs; null outside it.
+  TSalvageStatus* Status = nullptr;
   // Started on a console window of its own, as Explorer starts the program
   // (StartedOnOwnConsole): every argument is a source converted into a
   // folder of its own, and the window waits for Enter before it closes.

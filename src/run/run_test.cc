@@ -27,9 +27,6 @@
 #include "media/folder_media.h"
 #include "media/memory_media.h"
 #include "os/path.h"
-#ifndef _WIN32
-#include "os/mount_testing.h"
-#endif
 #include "sample/synth.h"
 #include "testing.h"
 #include "wav/wav.h"
@@ -876,56 +873,6 @@ TEST(ProcessingTime, HoursMinutesSecondsAcrossMidnight) {
   for (const auto& Case : Cases)
     EXPECT_EQ(Case.Text, FormatProcessingTime(Case.Start, Case.End)) << Case.Text;
 }
-
-// A scratched disc in the drive: a FUSE file whose reads fail in a chosen
-// range, under a read-only loop device. A file is read through the page
-// cache, so the unit that fails is the page of 4 KiB that holds the bad
-// bytes: that page is silent in the sample it lies in, every other sector
-// is kept, and the lines say so.
-#ifndef _WIN32
-TEST(DamagedDisc, TheDriveLosesOnlyItsBadPage) {
-  bool MaySkip = true;
-  const std::string Missing = WhyNoFuse(&MaySkip);
-  if (!Missing.empty() && MaySkip) GTEST_SKIP() << Missing;
-  ASSERT_EQ("", Missing) << "CI has /dev/fuse and loop devices: the FUSE runs must run";
-  constexpr uint64_t Page = 4096;
-  TScratchDir Scratch, FromFolder, FromDrive;
-  const TSynthSample Mono = Tone("MONO", 60000);
-  WriteFile(Scratch / "tree/SMP_1", BuildSampleFile(Mono));
-  WriteFile(Scratch / "tree/SMP_2", BuildSampleFile(Tone("AFTER", 3000)));
-  ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso"));
-  const size_t Start = ReadFile(Scratch / "disc.iso").find(BuildSampleFile(Mono).substr(0, 600));
-  ASSERT_NE(std::string::npos, Start);
-  // A page inside the sample's data, which begin 512 bytes into its file.
-  const uint64_t Bad = (Start + 512 + 20000) / Page * Page, FirstLost = Bad - (Start + 512);
-  const std::string Mounted = Scratch / "mounted";
-  ASSERT_EQ(0, mkdir(Mounted.c_str(), 0755));
-  TFuseMount Damaged(
-      {"/usr/bin/python3", TOLVANE_SOURCE_DIR "/src/media/fuse_damaged.py", Scratch / "disc.iso",
-       Mounted, std::to_string(Bad + 100) + "-" + std::to_string(Bad + 101)},
-      Mounted, true);
-  ASSERT_EQ("", Damaged.Error);
-  TLoopDevice Drive(Mounted + "/disc.iso", /*ReadOnly=*/true);
-  ASSERT_NE("", Drive.Device) << Drive.Error;
-
-  TCapturedRun FolderRun, DriveRun;
-  FolderRun.Program({Scratch / "tree", FromFolder.Path(), "-r"});
-  DriveRun.Program({Drive.Device, FromDrive.Path(), "-r"});
-  const std::string Text = DriveRun.Text();
-  EXPECT_NE(std::string::npos,
-            Text.find("-> MONO             Size: 60000       22050 Hz Mono...read error at: " +
-                      std::to_string(FirstLost) +
-                      "; 4096 of 60000 bytes could not be read and are silent\nDONE\n"))
-      << Text;
-  EXPECT_NE(std::string::npos, Text.find("\nDamaged sectors: 0 corrected, 2 lost in 1 samples\n"))
-      << Text;
-  EXPECT_EQ(ReadFile(FromFolder / "AFTER.wav"), ReadFile(FromDrive / "AFTER.wav"));
-  std::string Expected = ReadFile(FromFolder / "MONO.wav");
-  ASSERT_EQ(WavHeaderSize + 60000, Expected.size());
-  Expected.replace(WavHeaderSize + FirstLost, Page, std::string(Page, '\0'));
-  EXPECT_TRUE(Expected == ReadFile(FromDrive / "MONO.wav"));
-}
-#endif
 
 // Started on a console window of its own, as Explorer starts the program:
 // without arguments the usage with a hint, else every source dropped onto

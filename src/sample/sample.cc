@@ -93,6 +93,7 @@ TSampleTestResult ClassifySample(TSourceMedia& Media, const std::string& Path) {
   // be read says why.
   if (Read < SampleHeaderSize) {
     Result.OpenError = File->LastReadError();
+    Result.HeaderLost = !Result.OpenError.empty();
     return Result;
   }
   if (!std::equal(SampleSignature.begin(), SampleSignature.end(), Head)) return Result;
@@ -286,13 +287,8 @@ void InterleaveStereo(const uint8_t* Left, const uint8_t* Right, size_t Frames, 
   }
 }
 
-TFailureUnit SalvageUnit(const TFailureUnit& Given) {
-  if (Given.Bytes > 0 && Given.Bytes <= MaxFailureUnit) return Given;
-  return {MaxFailureUnit, false};
-}
-
 TSampleReader::TSampleReader(const TAxkSample& Sample, uint8_t* Buffer, size_t PieceBytes)
-    : Sample(Sample), Scratch(Buffer), Buffer(Buffer + MaxFailureUnit), PieceBytes(PieceBytes) {
+    : Sample(Sample), Buffer(Buffer), PieceBytes(PieceBytes) {
   if (Sample.OpenFailed()) {
     Ended = true;
     return;
@@ -300,7 +296,7 @@ TSampleReader::TSampleReader(const TAxkSample& Sample, uint8_t* Buffer, size_t P
   auto Prepare = [](TChannel& Channel, const TAxkSample& Half) {
     Channel.File = &Half.Stream();
     Channel.DataStart = Half.DataOffset();
-    Channel.Unit = SalvageUnit(Channel.File->FailureUnit());
+    Channel.Unit = std::max<uint64_t>(Channel.File->FailureUnit().Bytes, 1);
   };
   Prepare(Main, Sample);
   TotalBytes = Sample.DataLength();
@@ -328,65 +324,28 @@ std::string_view TSampleReader::Next() {
 size_t TSampleReader::ReadData(TChannel& Channel, uint64_t Offset, uint8_t* Out, size_t Count) {
   TSourceFile& File = *Channel.File;
   const uint64_t Base = Channel.DataStart + Offset, End = Base + Count;
-  const size_t Unit = Channel.Unit.Bytes;
   uint64_t At = Base;
-  // A read of what is left, and wherever it fails the units from there
-  // on one at a time, until one reads again.
   while (At < End) {
-    const size_t Got = File.ReadAt(At, Out + (At - Base), size_t(End - At));
-    if (Got > 0) Channel.FailedInARow = 0;
-    At += Got;
+    At += File.ReadAt(At, Out + (At - Base), size_t(End - At));
     if (At == End) break;
     if (File.LastReadError().empty()) return size_t(At - Base);  // the file ends here
-    for (bool Failing = true; Failing && At < End;) {
-      const uint64_t UnitEnd = std::min<uint64_t>(At - At % Unit + Unit, End);
-      const int FailedBefore = Channel.FailedInARow;
-      const size_t Held = ReadUnit(Channel, At, UnitEnd, Out + (At - Base));
-      if (At + Held < UnitEnd) return size_t(At + Held - Base);  // the file ends here
-      Failing = Channel.FailedInARow > FailedBefore;
-      At = UnitEnd;
-    }
+    // The unit the read stopped in does not read: silent, and the reading
+    // goes on after it. A unit that two pieces share is counted once.
+    const uint64_t UnitStart = At - At % Channel.Unit;
+    const uint64_t UnitEnd = std::min(UnitStart + Channel.Unit, End);
+    std::memset(Out + (At - Base), 0, size_t(UnitEnd - At));
+    TLostData& Lost = Channel.Lost;
+    Lost.FirstByte = std::min(Lost.FirstByte, At - Channel.DataStart);
+    Lost.Bytes += UnitEnd - At;
+    if (UnitStart != Channel.LastLostUnit) ++Lost.Units;
+    Channel.LastLostUnit = UnitStart;
+    At = UnitEnd;
   }
   return Count;
 }
 
-size_t TSampleReader::ReadUnit(TChannel& Channel, uint64_t From, uint64_t To, uint8_t* Out) {
-  TSourceFile& File = *Channel.File;
-  const size_t Unit = Channel.Unit.Bytes;
-  const uint64_t UnitStart = From - From % Unit;
-  const size_t Skip = size_t(From - UnitStart), Wanted = size_t(To - From);
-  // A unit that two pieces share and that was lost in the first is not
-  // tried again.
-  const bool LostAlready = UnitStart == Channel.LastLostUnit;
-  const int Tries = LostAlready ? 0 : Channel.FailedInARow >= RunToTryOnce ? 1 : ReadTries;
-  size_t Got = 0;
-  for (int Try = 0; Try < Tries; ++Try) {
-    Got = Channel.Unit.PastCache ? File.ReadPastCache(UnitStart, Scratch, Unit)
-                                 : File.ReadAt(UnitStart, Scratch, Unit);
-    if (Got >= Skip + Wanted || File.LastReadError().empty()) break;
-  }
-  const size_t Held = Got > Skip ? std::min(Got - Skip, Wanted) : 0;
-  std::memcpy(Out, Scratch + Skip, Held);
-  if (Held == Wanted) {
-    Channel.FailedInARow = 0;
-    return Wanted;
-  }
-  if (!LostAlready && File.LastReadError().empty()) return Held;  // the file ends in the unit
-  // What no read gave is silent.
-  std::memset(Out + Held, 0, Wanted - Held);
-  TLostData& Lost = Channel.Lost;
-  Lost.FirstByte = std::min(Lost.FirstByte, From + Held - Channel.DataStart);
-  Lost.Bytes += Wanted - Held;
-  if (!LostAlready) {
-    ++Lost.Units;
-    ++Channel.FailedInARow;
-    Channel.LastLostUnit = UnitStart;
-  }
-  return Wanted;
-}
-
-// The buffer holds a unit for salvage, the output piece (2 x PieceBytes)
-// and then a piece of each half.
+// The buffer holds the output piece (2 x PieceBytes) and then a piece of
+// each half.
 std::string_view TSampleReader::NextMono() {
   uint8_t* Out = Buffer;
   const size_t Wanted = size_t(std::min<uint64_t>(2 * PieceBytes, Sample.DataLength() - Position));

@@ -87,6 +87,9 @@ struct TSampleTestResult {
   TSampleKind Kind = TSampleKind::None;
   // Why the file could not be opened; empty when it was.
   std::string OpenError;
+  // The header's unit could not be read (OpenError says why): a sector
+  // lost, of a file that may have been a sample.
+  bool HeaderLost = false;
 };
 // Tells what the file at Path of Media is by its first bytes.
 TSampleTestResult ClassifySample(TSourceMedia& Media, const std::string& Path);
@@ -223,43 +226,21 @@ struct TLostData {
   bool Any() const { return Bytes > 0; }
 };
 
-// How a damaged disc is read: when a read of sample data fails, what is
-// left of the piece is read again in smaller parts down to single failure
-// units, as the file gives its unit (the disc's sector inside a disc image
-// or on a drive, a page of a file in a folder), each failing unit tried
-// ReadTries times, past the system's cache where the file has such a
-// read. Once RunToTryOnce units in a row have failed, each further unit of
-// that run is tried once, so that a scratched run is read in minutes, not
-// hours. A unit that never reads is silence, and the reading goes on after
-// it: the WAV file keeps its full length (this reader once cut a sample
-// short at its first failed read).
-constexpr int ReadTries = 3;
-constexpr int RunToTryOnce = 16;
-// The failure units a salvage reads whole, through a part of the reader's
-// buffer: at most this long. A file that gives a larger unit (none that
-// tolvane reads does: a page, a device's sector and a disc's sector are
-// all smaller) is salvaged in parts of this length, read through the
-// cache, as a read past it takes whole units only; each part that never
-// reads counts as one unit lost.
-constexpr size_t MaxFailureUnit = size_t(64) << 10;
-
-// The unit a salvage reads File in: the one File gives, but as above for
-// one larger than MaxFailureUnit.
-TFailureUnit SalvageUnit(const TFailureUnit& Given);
-
 // The WAV data of a sample, read piece by piece through a buffer the
 // caller owns: the little-endian words of a mono sample, or the frames of
 // a stereo pair, left channel first. A right half that holds fewer words
 // than the left is followed by silence, and the two bytes of an odd pair
 // that no frame fills are zero, so a pair always gives 2 x DataLength
-// bytes. Reads are sequential within each file. Where a read fails, every
-// unit that can be read is kept and the rest is silent: the data keep
-// their full length.
+// bytes. Reads are sequential within each file. Where a read fails, the
+// failure unit of the file that it stopped in is silent (the file has read
+// again what it could: media/salvage.h) and the reading goes on after it,
+// so the data keep their full length (this reader once cut a sample short
+// at its first failed read).
 class TSampleReader {
  public:
   // Bytes of buffer a reader needs for pieces of PieceBytes per channel:
-  // a unit for salvage, the output piece and a piece of each half.
-  static constexpr size_t BufferFor(size_t PieceBytes) { return MaxFailureUnit + 4 * PieceBytes; }
+  // the output piece and a piece of each half.
+  static constexpr size_t BufferFor(size_t PieceBytes) { return 4 * PieceBytes; }
 
   // Buffer holds BufferFor(PieceBytes) bytes and starts on a page;
   // PieceBytes is even.
@@ -274,31 +255,24 @@ class TSampleReader {
   uint64_t DataBytes() const { return TotalBytes; }
 
  private:
-  // One file being read: where its data start, and how its failures go.
+  // One file being read: where its data start, and what it lost.
   struct TChannel {
     TSourceFile* File = nullptr;
     uint64_t DataStart = 0;
-    TFailureUnit Unit;  // SalvageUnit of the file's
-    int FailedInARow = 0;
+    uint64_t Unit = 1;                   // the bytes of the file's failure unit
     uint64_t LastLostUnit = UINT64_MAX;  // where the last lost unit starts
     TLostData Lost;
   };
 
   std::string_view NextMono();
   std::string_view NextStereo();
-  // Reads Count bytes of the channel's data from Offset into Out, salvaging
-  // what a failed read leaves; returns the bytes held, which is Count but
-  // where the file ends first.
+  // Reads Count bytes of the channel's data from Offset into Out, a unit
+  // that fails silent; returns the bytes held, which is Count but where the
+  // file ends first.
   size_t ReadData(TChannel& Channel, uint64_t Offset, uint8_t* Out, size_t Count);
-  // Reads the failure unit of the channel's file that holds its bytes From
-  // to To (within the unit), up to ReadTries times, and puts those bytes
-  // into Out; what no read gives is silent. Returns the bytes held, which
-  // is To - From but where the file ends first.
-  size_t ReadUnit(TChannel& Channel, uint64_t From, uint64_t To, uint8_t* Out);
 
   const TAxkSample& Sample;
-  uint8_t* Scratch;  // a unit of the buffer
-  uint8_t* Buffer;   // the pieces
+  uint8_t* Buffer;  // the pieces
   size_t PieceBytes;
   uint64_t Position = 0;  // mono: bytes; stereo: frames done
   size_t RightWords = 0;  // words the right half gives

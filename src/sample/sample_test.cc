@@ -391,10 +391,11 @@ TEST(SampleReader, PiecesEndWhereverTheDataEnd) {
 }
 
 // A damaged disc fails to read chosen sectors of a file (2048 bytes each):
-// every sector that reads is kept, and a sector that never reads is
-// silent in the data, which keep their length. Each failing sector is
-// tried three times, or once after sixteen in a row have failed.
-TEST(SampleReader, SalvageKeepsEverySectorThatReads) {
+// every read stops at the first byte that does not read, and the reader
+// makes the unit it stopped in silent and reads on after it (the file has
+// read again what it could: media/salvage.h), so every sector that reads
+// is kept and the data keep their length.
+TEST(SampleReader, EverySectorThatReadsIsKept) {
   constexpr uint64_t Sector = 2048;
   constexpr size_t DataBytes = 30 * 2048 + 1000;
   using TSectors = std::vector<std::pair<uint64_t, uint64_t>>;  // first, count
@@ -442,8 +443,6 @@ TEST(SampleReader, SalvageKeepsEverySectorThatReads) {
         LostSectors += Count;
       }
     }
-    const std::shared_ptr<const TReadLog> Logs[2] = {Media.LogReads("/disc/F007"),
-                                                     Media.LogReads("/disc/F008")};
     TAxkSample Sample(Media, "/disc/F007");
     ASSERT_EQ(Case.Stereo, Sample.Stereo());
     TAlignedBuffer Buffer(TSampleReader::BufferFor(4096));
@@ -459,53 +458,7 @@ TEST(SampleReader, SalvageKeepsEverySectorThatReads) {
     EXPECT_EQ(LostBytes, Lost.Bytes);
     EXPECT_EQ(LostSectors, Lost.Units);
     EXPECT_EQ(Case.Stereo ? 2 * DataBytes - 2 * (DataBytes % 2) : DataBytes, Reader.DataBytes());
-    // The tries of each bad sector: three, or one once sixteen in a row
-    // have failed.
-    for (int Half = 0; Half < Halves; ++Half) {
-      int InARow = 0;
-      uint64_t Next = UINT64_MAX;  // the sector after the last bad one
-      for (const auto& [First, Count] : Half == 0 ? Case.LeftBad : Case.RightBad) {
-        if (First != Next) InARow = 0;
-        for (uint64_t Bad = First; Bad < First + Count; ++Bad, ++InARow) {
-          const auto Tries = std::count(Logs[Half]->begin(), Logs[Half]->end(),
-                                        TReadRequest{Bad * Sector, size_t(Sector)});
-          EXPECT_EQ(InARow < RunToTryOnce ? 3 : 1, Tries) << "sector " << Bad;
-        }
-        Next = First + Count;
-      }
-    }
   }
-}
-
-// A file whose failure unit is larger than the part of the buffer a
-// salvage reads units into is salvaged in parts of that part's size,
-// through the cache: each failing part is one unit lost and silent, and
-// the rest is kept.
-TEST(SampleReader, UnitsLargerThanTheScratchAreSalvagedInParts) {
-  EXPECT_EQ(SalvageUnit({2048, true}), (TFailureUnit{2048, true}));
-  EXPECT_EQ(SalvageUnit({4 * MaxFailureUnit, true}), (TFailureUnit{MaxFailureUnit, false}));
-  TMemoryMedia Media;
-  Media.SetFailureUnit({4 * MaxFailureUnit, true});
-  const std::string File = SampleWithData("MONO", StoredData(3 * MaxFailureUnit, 1));
-  const size_t DataOffset = File.size() - 3 * MaxFailureUnit;
-  Media.AddFile("/disc/F007", File);
-  // The file's second part fails: it is tried as one part, three times.
-  Media.FailReads("/disc/F007", MaxFailureUnit, 2 * MaxFailureUnit);
-  const std::shared_ptr<const TReadLog> Log = Media.LogReads("/disc/F007");
-  TAxkSample Sample(Media, "/disc/F007");
-  TAlignedBuffer Buffer(TSampleReader::BufferFor(4096));
-  TSampleReader Reader(Sample, Buffer.Data(), 4096);
-  std::string Data;
-  for (std::string_view P; !(P = Reader.Next()).empty();) Data += P;
-  std::string Readable = File;
-  Readable.replace(MaxFailureUnit, MaxFailureUnit, MaxFailureUnit, '\0');
-  EXPECT_TRUE(ExpectedData(Readable.substr(DataOffset), nullptr) == Data);
-  const TLostData Lost = Reader.Lost();
-  EXPECT_EQ(MaxFailureUnit - DataOffset, Lost.FirstByte);
-  EXPECT_EQ(MaxFailureUnit, Lost.Bytes);
-  EXPECT_EQ(1u, Lost.Units);
-  EXPECT_EQ(ReadTries,
-            std::count(Log->begin(), Log->end(), TReadRequest{MaxFailureUnit, MaxFailureUnit}));
 }
 
 }  // namespace
