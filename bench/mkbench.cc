@@ -27,10 +27,18 @@
 //                                a cdrdao TOC file of one track in MODE
 //                                (MODE1 or MODE1_RAW) whose sectors are the
 //                                file DATA, which lies beside it, as
-//                                cdrdao's read-cd writes one.
+//                                cdrdao's read-cd writes one;
+//   tolvane_mkbench image FORMAT ISO DIR
+//                                the image ISO as one disc image FORMAT (a
+//                                name of ImageFormats or SectorFormatsAlone:
+//                                "nrg-dao-2048", "bin-2448", ...), its files
+//                                written into DIR, and the path of the one to
+//                                give printed; raw sectors carry their sync,
+//                                header, EDC and P and Q parity.
 //
 // The first two print one line per figure the benchmark script needs:
 //   files N, samples N, stereo N, bytes N, largest-half N
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,9 +46,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "media/image_formats_testing.h"
 #include "media/raw_sector.h"
 #include "media/toc_ecm_testing.h"
 #include "sample/synth.h"
@@ -214,7 +225,7 @@ int WriteWide(const std::filesystem::path& Dir, unsigned long Count) {
   std::filesystem::create_directories(Dir, Failed);
   bool Ok = !Failed;
   for (unsigned long I = 0; I < Count && Ok; ++I) {
-    char Name[16];
+    char Name[32];
     std::snprintf(Name, sizeof Name, "S%07lu.TXT", I);
     Ok = Put(Dir / Name, "no sample here\n");
   }
@@ -253,6 +264,29 @@ int WriteToc(const std::string& Mode, const char* DataPath, const char* TocPath)
   return Toc.flush() ? 0 : Failed("cannot write", TocPath);
 }
 
+int WriteImage(const std::string& Name, const char* IsoPath, const std::filesystem::path& Dir) {
+  std::vector<TImageFormat> Formats = ImageFormats();
+  Formats.insert(Formats.end(), SectorFormatsAlone().begin(), SectorFormatsAlone().end());
+  const auto Format = std::find_if(Formats.begin(), Formats.end(),
+                                   [&](const TImageFormat& Each) { return Name == Each.Name; });
+  std::ifstream Iso(IsoPath, std::ios::binary);
+  if (Format == Formats.end()) return Failed("knows no format", Name.c_str());
+  if (!Iso) return Failed("cannot read", IsoPath);
+  std::ostringstream Bytes;
+  Bytes << Iso.rdbuf();
+  const TFixtureDisc Disc = {{DataTrack(std::move(Bytes).str(), Format->Sectors)}};
+  std::error_code Failure;
+  std::filesystem::create_directories(Dir, Failure);
+  const TFixtureImage Image = Format->Make(Disc);
+  for (const TFixtureFile& File : Image) {
+    std::ofstream Out(Dir / File.Name, std::ios::binary);
+    WriteFixtureFile(File, Out);
+    if (!Out.flush()) return Failed("cannot write", (Dir / File.Name).c_str());
+  }
+  std::printf("%s\n", (Dir / Image.front().Name).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,8 +299,9 @@ int main(int argc, char** argv) {
     return WriteWide(argv[2], std::strtoul(argv[3], nullptr, 10));
   if (argc == 4 && std::strcmp(argv[1], "ecm") == 0) return WriteEcm(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "toc") == 0) return WriteToc(argv[2], argv[3], argv[4]);
+  if (argc == 5 && std::strcmp(argv[1], "image") == 0) return WriteImage(argv[2], argv[3], argv[4]);
   std::fprintf(stderr,
                "usage: tolvane_mkbench cd|large DIR | sparse DIR BYTES | wide DIR COUNT | raw ISO "
-               "BIN | ecm IMAGE ECM | toc MODE DATA TOC\n");
+               "BIN | ecm IMAGE ECM | toc MODE DATA TOC | image FORMAT ISO DIR\n");
   return 2;
 }

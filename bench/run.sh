@@ -12,6 +12,9 @@
 #     the ISO, and of the BIN (MODE1_RAW) against from the BIN; from the
 #     ECM file of the ISO against from the ISO, and of the BIN against from
 #     the BIN;
+#   - the same disc in each format of the burning programs (NRG, MDS/MDF,
+#     CCD/IMG, CDI) and sector size against from its ISO image (2048-byte
+#     sectors) or a raw BIN of the same sector size;
 #   - folder to WAV against copying each sample file with its own cat, on a
 #     disc of large samples (1 to 15 MB);
 #   - the CD-sized disc read as a drive (its ISO image as a read-only loop
@@ -145,6 +148,32 @@ convert_drive() {
 if [ "$(id -u)" -eq 0 ] && losetup --find >/dev/null 2>&1; then
   compare "drive to WAV (a loop device)" "the image" convert "$DATA/cd.iso" -- convert_drive
 fi
+
+# Each format of the burning programs against the same disc from its ISO
+# image (2048-byte sectors) or a raw BIN of the same sector size: a BIN
+# with its CUE sheet for 2336-byte sectors, which no BIN alone is read in,
+# and the 2352-byte BIN for CDI's 2352 + 16, which none is read in either.
+# Each image is written, measured and removed in turn.
+echo
+BIN_2336=$("$BENCH/bench/tolvane_mkbench" image bin-2336 "$DATA/cd.iso" "$DATA/bin-2336")
+BIN_2448=$("$BENCH/bench/tolvane_mkbench" image bin-2448 "$DATA/cd.iso" "$DATA/bin-2448")
+for format in nrg-dao-2048 nrg-dao-2336 nrg-dao-2352 nrg-dao-2448 nrg-tao-2048 nrg-tao-2352 \
+  mds-2048 mds-2352 mds-2448 ccd-2352 cdi-v3.5-2048 cdi-v3.5-2336 cdi-v3.5-2352 cdi-v3.5-2368 \
+  cdi-v3.5-2448; do
+  case $format in
+    *-2048*) base=$DATA/cd.iso label="the ISO" ;;
+    *-2336*) base=$BIN_2336 label=bin-2336 ;;
+    *-2448*) base=$BIN_2448 label=bin-2448 ;;
+    *) base=$DATA/cd.bin label=bin-2352 ;;
+  esac
+  image=$("$BENCH/bench/tolvane_mkbench" image "$format" "$DATA/cd.iso" "$DATA/$format")
+  cat "$DATA/$format"/* "$base" >/dev/null
+  compare "$format (at most 1.05)" "$label" convert "$base" -- convert "$image"
+  rm -rf "${DATA:?}/$format"
+done
+rm -rf "$DATA/bin-2336" "$DATA/bin-2448"
+echo
+
 if [ "$(nproc)" -gt 2 ]; then
   PIN=(taskset -c 0,1)
   compare "image to WAV, two cores" bsdtar extract_with_bsdtar -- convert "$DATA/cd.iso"

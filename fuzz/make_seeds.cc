@@ -6,14 +6,17 @@
 //                every kind, which scripts/fuzz.sh turns into the images
 //                that seed the image target;
 //   DIR/image/   images written here: one whose Joliet directory claims
-//                0xFFFFFFFF bytes, with data after it, and raw images
-//                with each sector's EDC and parity: of one session, with
-//                its primary descriptor damaged (read through its Joliet
+//                0xFFFFFFFF bytes, with data after it, raw images with
+//                each sector's EDC and parity: of one session, with its
+//                primary descriptor damaged (read through its Joliet
 //                one), of two sessions (the second's descriptors whole or
 //                damaged), and of audio, then data; cdrdao TOC files with
-//                their data files and ECM files of images (a descriptor's
-//                data files follow it after the image target's mark
-//                "#FILE#");
+//                their data files, ECM files of images, and an image of
+//                each format of the burning programs (NRG, MDS and its
+//                MDF, CCD and its IMG, CDI) of two sessions (a
+//                descriptor's data files follow it after the image
+//                target's mark "#FILE#", and a data file given alone its
+//                descriptor);
 //   DIR/image-large/
 //                images too large for the fuzzer's inputs, which
 //                scripts/fuzz.sh runs once each within a time limit: a
@@ -31,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "media/image_formats_testing.h"
 #include "media/raw_sector.h"
 #include "media/toc_ecm_testing.h"
 #include "sample/synth.h"
@@ -442,6 +446,37 @@ std::string LargeDirectory(size_t Count) {
   return TSeedVolume().Write(Root);
 }
 
+// The seed volume, and again a session later, in each format of the
+// burning programs, as an input of the image target: a descriptor with
+// its data file after the mark, and a data file given alone (the image's
+// name) with the descriptor that names it.
+std::vector<std::pair<std::string, std::string>> FormatSeeds(const std::string& Volume) {
+  auto Disc = [&](const TTrackFormat& Format) {
+    return TFixtureDisc{{DataTrack(Volume, Format)},
+                        {DataTrack(Volume, Format, uint32_t(Volume.size() / Block) + 11400)}};
+  };
+  auto Beside = [](const TFixtureImage& Image, size_t Given, size_t Other) {
+    return FixtureBytes(Image[Given]) + "#FILE#" + Image[Other].Name + "\n" +
+           FixtureBytes(Image[Other]);
+  };
+  const TTrackFormat Mode2Subchannel = WithSubchannel(RawMode2, FullSubchannelSize);
+  const TFixtureImage Mds = MakeMds(Disc(Mode2Subchannel)), Ccd = MakeCcd(Disc(RawMode1));
+  TFixtureImage NamingTheImage = Mds;
+  std::string& Name = NamingTheImage[0].Pieces.back().Bytes;
+  Name.replace(Name.rfind("*.mdf"), 5, "disc.iso");
+  return {
+      {"nrg-dao.nrg",
+       FixtureBytes(MakeNrg(Disc(RawMode1), TNrgWriting::DiscAtOnce, TNrgFooter::Ner5)[0])},
+      {"nrg-tao-old.nrg",
+       FixtureBytes(MakeNrg(Disc(CookedMode1), TNrgWriting::TrackAtOnce, TNrgFooter::Nero)[0])},
+      {"cdi-v2.cdi", FixtureBytes(MakeCdi(Disc(CookedMode1), TCdiVersion::Two)[0])},
+      {"cdi-v3.5.cdi", FixtureBytes(MakeCdi(Disc(RawMode2), TCdiVersion::ThreeAndHalf)[0])},
+      {"mds-mdf", Beside(Mds, 0, 1)},
+      {"mdf-mds", Beside(NamingTheImage, 1, 0)},
+      {"ccd-img", Beside(Ccd, 0, 1)},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -465,7 +500,8 @@ int main(int argc, char** argv) {
   Ok = Put(Dir / "image" / "two-sessions.bin", TwoSessions({})) && Ok;
   Ok = Put(Dir / "image" / "two-sessions-last-lost.bin", TwoSessions({16, 17})) && Ok;
   Ok = Put(Dir / "image" / "audio-then-data.bin", AudioThenData()) && Ok;
-  for (const auto& Seeds : {TocSeeds(SeedVolume({})), EcmSeeds(SeedVolume({}))})
+  for (const auto& Seeds :
+       {TocSeeds(SeedVolume({})), EcmSeeds(SeedVolume({})), FormatSeeds(SeedVolume({}))})
     for (const auto& [Name, Bytes] : Seeds) Ok = Put(Dir / "image" / Name, Bytes) && Ok;
   Ok = Put(Dir / "image-large" / "directory-160000.iso", LargeDirectory(160000)) && Ok;
   if (!Ok) {

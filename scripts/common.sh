@@ -53,7 +53,9 @@ TEST_PACKAGES=(pkg-config libgtest-dev libsndfile1-dev genisoimage xorriso groff
   # cdrdao's toc2cue, against which the TOC fixtures are checked.
   cdrdao
   # The runs onto FUSE mounts: the file systems, their makers, a pass-through.
-  fuse3 ntfs-3g exfat-fuse exfatprogs python3-fusepy)
+  fuse3 ntfs-3g exfat-fuse exfatprogs python3-fusepy
+  # Readers of NRG and CDI images, which the image fixtures are checked against.
+  nrg2iso iat)
 # Packages scripts/upper-case-table.sh needs to write the upper-case table
 # anew; the build takes the committed table.
 TABLE_PACKAGES=(python3 unicode-data)

@@ -160,6 +160,8 @@ struct TDiscImageMedia::TDisc {
   // Where the volume's blocks end on the disc, in bytes.
   uint64_t VolumeEnd = 0;
   std::vector<std::string> Warnings;
+  // The descriptor the disc was read through, for a data file given alone.
+  std::string Descriptor;
   // How the image's files are read again where a read fails.
   std::shared_ptr<TSalvage> Salvage;
   // How the disc is listed: whether Rock Ridge names are read, whether dot
@@ -589,6 +591,7 @@ std::unique_ptr<TDiscImageMedia> TDiscImageMedia::Open(TSourceMedia& Files,
     if (!Image.Sectors) return nullptr;
     Disc->Sectors = std::move(Image.Sectors);
     Disc->Drive = Image.Drive;
+    Disc->Descriptor = std::move(Image.Descriptor);
     Disc->Salvage = std::move(Image.Salvage);
     if (!Image.Warning.empty()) Disc->Warnings.push_back(std::move(Image.Warning));
     if (!Disc->ReadVolume(Image.VolumeStart, Error)) return nullptr;
@@ -604,6 +607,8 @@ TSourceKind TDiscImageMedia::Kind() const {
 }
 
 std::vector<std::string> TDiscImageMedia::Warnings() const { return Disc->Warnings; }
+
+std::string TDiscImageMedia::Descriptor() const { return Disc->Descriptor; }
 
 uint64_t TDiscImageMedia::CorrectedSectors() const { return Disc->Sectors->CorrectedSectors(); }
 

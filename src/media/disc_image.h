@@ -1,5 +1,6 @@
 // A CD as the source media: an ISO-9660 image, a raw BIN, the CUE sheet
-// of one, or the drive itself (a block device).
+// of one, an image of another format (NRG, MDS/MDF, CCD/IMG, CDI), or the
+// drive itself (a block device).
 //
 // The disc is read where it lies: listings come from the directory records
 // in the image, and a file's bytes are read from the image at the file's
@@ -100,6 +101,10 @@ class TDiscImageMedia : public TSourceMedia {
   // mastering tools end a volume with empty blocks that copies may leave
   // out).
   std::vector<std::string> Warnings() const override;
+  // The descriptor beside the image given through which the disc is read,
+  // when the image is the data file of one (an MDF given alone, read
+  // through its MDS).
+  std::string Descriptor() const override;
   // Raw sectors of the disc that their parity corrected since the image
   // was opened, its descriptors and directories included, each once.
   uint64_t CorrectedSectors() const override;

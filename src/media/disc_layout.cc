@@ -54,6 +54,13 @@ bool operator==(const TDiscLayout& A, const TDiscLayout& B) {
   return A.Files == B.Files && A.Sessions == B.Sessions;
 }
 
+bool HasDataTrack(const TDiscLayout& Layout) {
+  for (const TLayoutSession& Session : Layout.Sessions)
+    for (const TLayoutTrack& Track : Session.Tracks)
+      if (IsDataTrack(Track.Format)) return true;
+  return false;
+}
+
 std::vector<TTrackExtent> ExtentsFromFirstSector(const TLayoutTrack& Track) {
   std::vector<TTrackExtent> Extents;
   uint64_t Skip = Track.PregapHeld;

@@ -157,6 +157,9 @@ struct TDiscLayout {
 
 bool operator==(const TDiscLayout& A, const TDiscLayout& B);
 
+// Whether any track of Layout is a data track, where a volume may lie.
+bool HasDataTrack(const TDiscLayout& Layout);
+
 // Track's extents from its first sector on: those of the pregap it holds
 // left out, and the one the pregap ends in begun after it.
 std::vector<TTrackExtent> ExtentsFromFirstSector(const TLayoutTrack& Track);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #endif
 
+#include "media/image_formats_testing.h"
 #include "media/raw_sector.h"
 
 #ifndef _WIN32
@@ -159,4 +160,12 @@ void PrintTo(const TDiscLayout& Layout, std::ostream* Out) {
       PrintTo(Track, Out);
     }
   }
+}
+
+void PrintTo(const TContainerResult& Result, std::ostream* Out) {
+  if (!Result.Read) {
+    *Out << "not read: \"" << Result.Error << "\"";
+    return;
+  }
+  PrintTo(Result.Layout, Out);
 }

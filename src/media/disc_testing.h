@@ -63,5 +63,7 @@ testing::AssertionResult SameBytes(const std::string& Got, const std::string& Ex
 void PrintTo(const TTrackFormat& Format, std::ostream* Out);
 void PrintTo(const TLayoutTrack& Track, std::ostream* Out);
 void PrintTo(const TDiscLayout& Layout, std::ostream* Out);
+struct TContainerResult;
+void PrintTo(const TContainerResult& Result, std::ostream* Out);
 
 #endif  // TOLVANE_MEDIA_DISC_TESTING_H_

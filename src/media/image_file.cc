@@ -4,10 +4,15 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
+#include "media/containers/ccd_file.h"
+#include "media/containers/cdi_image.h"
 #include "media/containers/cue_sheet.h"
+#include "media/containers/mds_file.h"
+#include "media/containers/nrg_image.h"
 #include "media/containers/raw_image.h"
 #include "media/containers/toc_file.h"
 #include "media/ecm_file.h"
@@ -31,14 +36,30 @@ const char NoVolume[] = "No ISO-9660 volume in its data track";
 // The kinds of image file, tried in this order: each container reads the
 // file into a layout, or says that it is not of its kind (or why a file of
 // its kind cannot be read). A new container format is one more line. A
-// drive is not told by its content: it is read as ReadDrive reads it. A
-// TOC comes before a CUE sheet, which its FILE and TRACK lines would pass
-// for.
+// drive is not told by its content: it is read as ReadDrive reads it. NRG
+// and CDI images, told by their last bytes, come first: one written track
+// at once in 2048-byte sectors holds its first track where an ISO image
+// holds its volume. A TOC comes before a CUE sheet, which its FILE and
+// TRACK lines would pass for.
 constexpr TContainerReader Containers[] = {
-    ReadIsoImage,
-    ReadRawImage,
-    ReadTocFile,
-    ReadCueSheet,
+    ReadNrgImage, ReadCdiImage, ReadIsoImage, ReadRawImage,
+    ReadTocFile,  ReadCueSheet, ReadMdsFile,  ReadCcdFile,
+};
+
+// The descriptors: files that describe a disc whose sectors lie in data
+// files beside them, which they name and give every sector of. Each with
+// what the error lines call it, and its extension, by which a data file
+// given alone finds it beside itself (disc.mdf its disc.mds). A new
+// descriptor format is one more line here, besides its line above.
+struct TDescriptorKind {
+  TContainerReader Read;
+  const char* Called;
+  const char* Extension;
+};
+constexpr TDescriptorKind Descriptors[] = {
+    {ReadMdsFile, "an MDS descriptor", "mds"},
+    {ReadCcdFile, "a CCD descriptor", "ccd"},
+    {ReadTocFile, "a TOC descriptor", "toc"},
 };
 
 // The formats a data track's sectors may lie in, for a container that
@@ -103,17 +124,61 @@ std::shared_ptr<TSourceFile> OpenDecoded(TSourceMedia& Files, const std::string&
   return File;
 }
 
-// The layout of File by the first container that knows its kind; a drive
-// as ReadDrive reads it. False with the reason, or with *Error empty when
-// no container knows the file.
-bool ReadContainer(TSourceFile& File, const std::string& Path, bool Drive, TDiscLayout* Layout,
-                   std::string* Error) {
+// The layout of File by the first container that knows its kind, and that
+// container's reader; a drive as ReadDrive reads it. Null with the reason,
+// or with *Error empty when no container knows the file.
+TContainerReader ReadContainer(TSourceFile& File, const std::string& Path, bool Drive,
+                               TDiscLayout* Layout, std::string* Error) {
   Error->clear();
   const std::string_view Name = NamePart(Path);
-  if (Drive) return ReadDrive(File, Name, Layout, Error);
+  if (Drive) return ReadDrive(File, Name, Layout, Error) ? ReadDrive : nullptr;
   for (const TContainerReader Read : Containers)
-    if (Read(File, Name, Layout, Error) || !Error->empty()) return Error->empty();
-  return false;
+    if (Read(File, Name, Layout, Error) || !Error->empty()) return Error->empty() ? Read : nullptr;
+  return nullptr;
+}
+
+const TDescriptorKind* DescriptorKind(TContainerReader Read) {
+  for (const TDescriptorKind& Kind : Descriptors)
+    if (Kind.Read == Read) return &Kind;
+  return nullptr;
+}
+
+// A descriptor found beside a data file given alone: its path, its kind,
+// the file opened and the layout it reads into.
+struct TDescriptorBeside {
+  std::string Path;
+  const TDescriptorKind* Kind = nullptr;
+  std::shared_ptr<TSourceFile> File;
+  TDiscLayout Layout;
+};
+
+// The descriptor beside the file at Path, named as it is (less its ECM
+// extension, for an ECM file of a data file) with the descriptor's
+// extension, in any case, that reads as one and names that file among its
+// data files (as OpenImageFile finds them); none when there is no such
+// descriptor.
+std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files, const std::string& Path,
+                                                      const std::shared_ptr<TSalvage>& Salvage) {
+  std::string_view Name = NamePart(Path);
+  const std::string_view Packed = EcmExtension;
+  if (Name.size() > Packed.size() &&
+      EqualIgnoringCase(Name.substr(Name.size() - Packed.size()), Packed))
+    Name.remove_suffix(Packed.size());
+  const size_t Dot = Name.rfind('.');
+  const std::string Stem =
+      Path.substr(0, NameStart(Path) + (Dot == 0 || Dot == Name.npos ? Name.size() : Dot));
+  for (const TDescriptorKind& Kind : Descriptors) {
+    TDescriptorBeside Beside{FindIgnoringCase(Files, Stem + "." + Kind.Extension), &Kind, {}, {}};
+    if (Beside.Path.empty() || EqualIgnoringCase(Beside.Path, Path)) continue;
+    std::string Ignored;
+    Beside.File = OpenSalvaged(Files, Beside.Path, &Ignored, Salvage);
+    if (!Beside.File || !Kind.Read(*Beside.File, NamePart(Beside.Path), &Beside.Layout, &Ignored))
+      continue;
+    for (const TLayoutFile& Data : Beside.Layout.Files)
+      if (!Data.Itself && EqualIgnoringCase(FindDataFile(Files, Beside.Path, Data.Name), Path))
+        return Beside;
+  }
+  return std::nullopt;
 }
 
 // A layout's files as opened: the container's own, and those it names,
@@ -155,6 +220,35 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
     }
   }
   return Opened;
+}
+
+// Whether the data files a descriptor names are there and hold every
+// sector of its data tracks; else the reason, which names the file looked
+// for. A file that is there but cannot be opened says the system's reason.
+bool CheckDataFiles(TSourceMedia& Files, const TDescriptorKind& Kind, const TDiscLayout& Layout,
+                    const TOpenedFiles& Opened, std::string* Error) {
+  const std::string Named = std::string(Kind.Called) + ", but its data file \"";
+  for (size_t I = 0; I < Layout.Files.size(); ++I) {
+    if (Opened.Paths[I].empty() || Opened.Files[I]) continue;
+    TDirEntry Entry;
+    *Error = Files.LookupFile(Opened.Paths[I], &Entry) ? Opened.Paths[I] + ": " + Opened.Errors[I]
+                                                       : Named + Opened.Paths[I] + "\" is missing";
+    return false;
+  }
+  for (const TLayoutSession& Session : Layout.Sessions)
+    for (const TLayoutTrack& Track : Session.Tracks)
+      for (const TTrackExtent& Extent : Track.Extents) {
+        if (!IsDataTrack(Track.Format) || Extent.File >= Opened.Files.size() ||
+            !Opened.Files[Extent.File] || Extent.Sectors == ToFileEnd)
+          continue;
+        const uint64_t Size = Opened.Files[Extent.File]->Size();
+        if (Extent.Offset > Size ||
+            Extent.Sectors > (Size - Extent.Offset) / Track.Format.FrameSize()) {
+          *Error = Named + Opened.Paths[Extent.File] + "\" is shorter than its descriptor says";
+          return false;
+        }
+      }
+  return true;
 }
 
 // What the first blocks of Track's descriptor set show, in the user data
@@ -462,19 +556,33 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
       Drive ? OpenSalvaged(Files, Path, Error, Salvage) : OpenDecoded(Files, Path, Error, Salvage);
   if (!File) return Image;
   TDiscLayout Layout;
-  if (!ReadContainer(*File, Path, Drive, &Layout, Error)) {
+  TContainerReader Read = ReadContainer(*File, Path, Drive, &Layout, Error);
+  if (!Read && !Error->empty()) return Image;
+  // A file of sectors alone, or of no kind known, may be the data file of
+  // a descriptor beside it, which says what the sectors alone cannot: the
+  // sessions, the tracks and their formats.
+  std::string ContainerPath = Path;
+  if (!Drive && (!Read || Read == ReadIsoImage || Read == ReadRawImage))
+    if (std::optional<TDescriptorBeside> Beside = FindDescriptorBeside(Files, Path, Salvage)) {
+      ContainerPath = Image.Descriptor = Beside->Path;
+      File = std::move(Beside->File);
+      Layout = std::move(Beside->Layout);
+      Read = Beside->Kind->Read;
+    }
+  if (!Read) {
     // A file of no kind known that cannot be read where a volume begins
     // says why; one that can, what it is.
     uint8_t Block[IsoBlockSize];
     const size_t Got =
         File->ReadAt(uint64_t(FirstDescriptorBlock) * IsoBlockSize, Block, sizeof Block);
-    if (Error->empty())
-      *Error = Got < sizeof Block && !File->LastReadError().empty() ? File->LastReadError()
-                                                                    : UnreadKindReason(*File);
+    *Error = Got < sizeof Block && !File->LastReadError().empty() ? File->LastReadError()
+                                                                  : UnreadKindReason(*File);
     return Image;
   }
 
-  const TOpenedFiles Opened = OpenLayoutFiles(Files, Path, File, Layout, Salvage);
+  const TOpenedFiles Opened = OpenLayoutFiles(Files, ContainerPath, File, Layout, Salvage);
+  if (const TDescriptorKind* Kind = DescriptorKind(Read))
+    if (!CheckDataFiles(Files, *Kind, Layout, Opened, Error)) return Image;
   std::vector<TProbedTrack> Probed;
   std::vector<TTrackProbe> Probes;
   for (size_t S = 0; S < Layout.Sessions.size(); ++S)
@@ -485,7 +593,9 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
       }
   const TVolumeChoice Choice = ChooseVolume(Layout, Probes);
   if (Choice.Chosen) {
+    const std::string Descriptor = Image.Descriptor;
     Image = JoinChosen(Probed, *Choice.Chosen, Drive);
+    Image.Descriptor = Descriptor;
     Image.Salvage = Salvage;
     if (Choice.PassedOver)
       Image.Warning =

@@ -46,24 +46,33 @@ struct TImageFile {
   // be read: "session 2 cannot be read (REASON); session 1 is converted";
   // empty when it is the newest.
   std::string Warning;
+  // Where the file given is the data file of a descriptor beside it (an
+  // MDF given alone, its MDS beside it), the disc is read through that
+  // descriptor: its path. Empty otherwise.
+  std::string Descriptor;
   // The salvage that every read of the image's files goes through.
   std::shared_ptr<TSalvage> Salvage;
 };
 
 // Opens the image file, BIN or CUE sheet at Path of Files, or with Drive
 // the block device there; an ECM file (the image file itself or a file a
-// container names) is read through its decoder. The BIN a sheet names is
-// opened from Files too, and a drive's last session is what its opened
-// file reports. The volume read is the one ChooseVolume chooses; Warning
-// names the newer one it passed over. Every file opened is read through
-// one salvage (media/salvage.h), in the disc's sectors of 2048 bytes: on a
-// drive past the system's cache, from the first read, where the device's
-// logical block divides them. On failure the sectors are null and *Error
-// holds the reason: the system's when the file cannot be opened or read,
-// the container's when the file is of its kind but cannot be read, the
-// path of the BIN a sheet names and why it cannot be read, the descriptor
-// of the newest volume that cannot be read, or the kind of a file that is
-// no image tolvane reads (UnreadKindReason).
+// container names) is read through its decoder. The BIN a sheet names,
+// and the data files a descriptor (MDS, CCD, TOC) names, are opened from
+// Files too, and a drive's last session is what its opened file reports.
+// A file of sectors alone (an ISO image, a raw BIN) or of no kind known,
+// beside which lies a descriptor of the same name that names it as its
+// data file, is read through that descriptor. The volume read is the one
+// ChooseVolume chooses; Warning names the newer one it passed over. Every
+// file opened is read through one salvage (media/salvage.h), in the
+// disc's sectors of 2048 bytes: on a drive past the system's cache, from
+// the first read, where the device's logical block divides them. On
+// failure the sectors are null and *Error holds the reason: the system's
+// when the file cannot be opened or read, the container's when the file
+// is of its kind but cannot be read, the path of the BIN a sheet names and
+// why it cannot be read, the data file a descriptor names and that it is
+// missing or shorter than the descriptor says, the descriptor of the
+// newest volume that cannot be read, or the kind of a file that is no
+// image tolvane reads (UnreadKindReason).
 TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Drive,
                          std::string* Error);
 
@@ -126,8 +135,9 @@ TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackPr
 
 // The files that the image file at Path of Files names, each once, found
 // as OpenImageFile finds them (FindDataFile): a CUE sheet's FILE lines and
-// a TOC's files, of data and audio tracks alike. None for an image that is its own data
-// (an ISO image, a raw BIN) or a file that is no image.
+// a TOC's files, of data and audio tracks alike, and the data files of the
+// other descriptors. None for an image that is its own data (an ISO image,
+// a raw BIN, an NRG, a CDI) or a file that is no image.
 std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The disc address of the first block of Track (its sectors read with Base

@@ -11,6 +11,7 @@
 
 #include "media/disc_testing.h"
 #include "media/folder_media.h"
+#include "media/image_formats_testing.h"
 #include "media/memory_media.h"
 #include "media/toc_ecm_testing.h"
 #include "sample/synth.h"
@@ -34,12 +35,22 @@ std::string ReadAll(TSectorSource& Sectors) {
 
 const char DataSheet[] = " BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";
 
+// The image that the first of Files is, all of them in /rips by name.
+TImageFile OpenFirst(const std::vector<std::pair<std::string, std::string>>& Files,
+                     std::string* Error) {
+  TMemoryMedia Media;
+  for (const auto& [Name, Bytes] : Files) Media.AddFile("/rips/" + Name, Bytes);
+  return OpenImageFile(Media, "/rips/" + Files[0].first, false, Error);
+}
+
 // Each kind of image, told by its content: the source file and what else
 // it needs beside it.
 TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   const std::string Iso = Volume();
   const std::string Mode1 = WrapAsRaw(Iso, TRawFormat::Mode1);
   const std::string Checked = WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true);
+  const TFixtureDisc Disc = {{DataTrack(Iso, RawMode1)}};
+  const TFixtureImage Mds = MakeMds(Disc), Ccd = MakeCcd(Disc);
   struct TCase {
     const char* Label;
     std::vector<std::pair<std::string, std::string>> Files;  // name, bytes; the first is the source
@@ -47,6 +58,16 @@ TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   };
   const TCase Cases[] = {
       {"ISO image", {{"disc.iso", Iso}}, Iso},
+      {"NRG",
+       {{"disc.nrg", FixtureBytes(MakeNrg(Disc, TNrgWriting::DiscAtOnce, TNrgFooter::Ner5)[0])}},
+       Iso},
+      {"CDI", {{"disc.cdi", FixtureBytes(MakeCdi(Disc, TCdiVersion::Two)[0])}}, Iso},
+      {"MDS whose MDF differs from its name in case",
+       {{"disc.mds", FixtureBytes(Mds[0])}, {"DISC.MDF", FixtureBytes(Mds[1])}},
+       Iso},
+      {"CCD with its IMG",
+       {{"disc.ccd", FixtureBytes(Ccd[0])}, {"disc.img", FixtureBytes(Ccd[1])}},
+       Iso},
       {"MODE1 BIN alone", {{"disc.bin", Mode1}}, Iso},
       {"MODE2 BIN alone", {{"disc.bin", WrapAsRaw(Iso, TRawFormat::Mode2Form1)}}, Iso},
       {"BIN alone with its pregap", {{"disc.img", WrapAsRaw(Iso, TRawFormat::Mode1, true)}}, Iso},
@@ -120,10 +141,8 @@ TEST(ImageFileTest, RecognisesEveryKindOfImage) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    TMemoryMedia Files;
-    for (const auto& [Name, Bytes] : Case.Files) Files.AddFile("/rips/" + Name, Bytes);
     std::string Error;
-    const TImageFile Image = OpenImageFile(Files, "/rips/" + Case.Files[0].first, false, &Error);
+    const TImageFile Image = OpenFirst(Case.Files, &Error);
     ASSERT_TRUE(Image.Sectors) << Error;
     EXPECT_FALSE(Image.Drive);
     EXPECT_EQ(Image.Sectors->Size(), Case.Data.size());
@@ -493,10 +512,11 @@ TEST(ImageFileTest, ReasonsForWhatCannotBeRead) {
       {"a TOC whose DATAFILE names no file", "TRACK MODE1\nDATAFILE \"\"\n",
        "the TOC file's DATAFILE names no file"},
       {"a TOC whose data file is missing", "TRACK MODE1_RAW\nDATAFILE \"gone.bin\"\n",
-       "/rips/gone.bin: " + std::string(std::strerror(ENOENT))},
+       "a TOC descriptor, but its data file \"/rips/gone.bin\" is missing"},
       {"a TOC whose track lies past its file's end",
        "TRACK MODE1\nDATAFILE \"random.bin\" #200000 00:01:00\n",
-       "/rips/random.bin: No ISO-9660 volume in its data track"},
+       "a TOC descriptor, but its data file \"/rips/random.bin\" is shorter than its descriptor "
+       "says"},
       {"an ECM file of no image", EncodeEcm(RandomBytes(100000, 3)), NoImage},
       {"an ECM file cut inside its first record",
        EncodeEcm(WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true)).substr(0, 1000), NoImage},
@@ -775,5 +795,107 @@ TEST(ImageFileTest, ReasonsOfTheSystem) {
   EXPECT_EQ(Error, std::strerror(EISDIR));
 }
 #endif
+
+// A descriptor's data files: one that is not there as a file (nor where
+// a folder has its name), or that is shorter than the descriptor says, is
+// named in the reason.
+TEST(ImageFileTest, ADescriptorNamesItsDataFile) {
+  const TFixtureDisc Disc = {{DataTrack(Volume(), RawMode1)}};
+  struct TCase {
+    const char* Label;
+    TFixtureImage Image;
+    std::string DataFile;  // as the descriptor names it; the first file of the image
+    std::string Error;
+  };
+  const TCase Cases[] = {
+      {"an MDS without its MDF", MakeMds(Disc), "",
+       "an MDS descriptor, but its data file \"/rips/disc.mdf\" is missing"},
+      {"a CCD without its IMG", MakeCcd(Disc), "",
+       "a CCD descriptor, but its data file \"/rips/disc.img\" is missing"},
+      {"an MDF cut short", MakeMds(Disc), FixtureBytes(MakeMds(Disc)[1]).substr(0, 19 * 2352),
+       "an MDS descriptor, but its data file \"/rips/disc.mdf\" is shorter than its descriptor "
+       "says"},
+      {"an IMG cut inside its last sector", MakeCcd(Disc),
+       FixtureBytes(MakeCcd(Disc)[1]).substr(0, 20 * 2352 - 1),
+       "a CCD descriptor, but its data file \"/rips/disc.img\" is shorter than its descriptor "
+       "says"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    std::vector<std::pair<std::string, std::string>> Files = {
+        {Case.Image[0].Name, FixtureBytes(Case.Image[0])}};
+    if (!Case.DataFile.empty()) Files.push_back({Case.Image[1].Name, Case.DataFile});
+    std::string Error;
+    EXPECT_FALSE(OpenFirst(Files, &Error).Sectors);
+    EXPECT_EQ(Error, Case.Error);
+  }
+  std::string Error;
+  EXPECT_FALSE(OpenFirst({{"disc.mds", FixtureBytes(MakeMds(Disc)[0])}, {"disc.mdf/x", ""}}, &Error)
+                   .Sectors);
+  EXPECT_EQ(Error, "an MDS descriptor, but its data file \"/rips/disc.mdf\" is missing");
+}
+
+// A data file given alone whose descriptor lies beside it (its name with
+// the descriptor's extension, in any case) is read through the
+// descriptor: an MDF of two sessions in 2048-byte sectors gives its
+// second, where its sectors alone are an ISO image of the first. Beside a
+// file it does not name, or a descriptor that does not read, the file is
+// read alone (a raw IMG's headers say its sessions themselves). A TOC's
+// BIN, and its ECM file, are read through it alike.
+TEST(ImageFileTest, ADataFileAloneIsReadThroughItsDescriptor) {
+  std::string Later = Volume();
+  Later[20 * 2048 - 1] = 'L';
+  auto Disc = [&](const TTrackFormat& Format) {
+    return TFixtureDisc{{DataTrack(Volume(), Format)}, {DataTrack(Later, Format, 11420)}};
+  };
+  const TFixtureImage Mds = MakeMds(Disc(CookedMode1)), Ccd = MakeCcd(Disc(RawMode1));
+  struct TCase {
+    const char* Label;
+    std::vector<std::pair<std::string, std::string>> Files;  // the first is given
+    std::string Descriptor;
+    uint32_t VolumeStart;
+  };
+  const TTocImage Toc = MakeTocImage(Volume(), TTocOptions());
+  std::string OtherMds = FixtureBytes(Mds[0]), OtherCcd = FixtureBytes(Ccd[0]);
+  OtherMds.replace(OtherMds.rfind("*.mdf"), 5, "x.mdf");
+  const TCase Cases[] = {
+      {"an MDF",
+       {{"disc.mdf", FixtureBytes(Mds[1])}, {"disc.mds", FixtureBytes(Mds[0])}},
+       "/rips/disc.mds",
+       11420},
+      {"an IMG beside its CCD in upper case",
+       {{"disc.img", FixtureBytes(Ccd[1])}, {"DISC.CCD", FixtureBytes(Ccd[0])}},
+       "/rips/DISC.CCD",
+       11420},
+      {"an MDF beside an MDS that names another",
+       {{"disc.mdf", FixtureBytes(Mds[1])}, {"disc.mds", OtherMds}},
+       "",
+       0},
+      {"an MDF beside a damaged MDS",
+       {{"disc.mdf", FixtureBytes(Mds[1])}, {"disc.mds", FixtureBytes(Mds[0]).substr(0, 100)}},
+       "",
+       0},
+      {"an IMG beside a CCD of another name",
+       {{"disc.img", FixtureBytes(Ccd[1])}, {"other.ccd", OtherCcd}},
+       "",
+       11420},
+      {"a BIN beside its TOC",
+       {{"data.bin", Volume()}, {"data.toc", Toc.Toc}},
+       "/rips/data.toc",
+       0},
+      {"the ECM file of a BIN beside its TOC",
+       {{"data.bin.ecm", EncodeEcm(Volume())}, {"data.toc", Toc.Toc}},
+       "/rips/data.toc",
+       0},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Label);
+    std::string Error;
+    const TImageFile Image = OpenFirst(Case.Files, &Error);
+    ASSERT_TRUE(Image.Sectors) << Error;
+    EXPECT_EQ(Image.Descriptor, Case.Descriptor);
+    EXPECT_EQ(Image.VolumeStart, Case.VolumeStart);
+  }
+}
 
 }  // namespace

@@ -42,6 +42,11 @@ class TSourceMedia {
   // shows, a line each, after its first "...entering " line; none when
   // there are none.
   virtual std::vector<std::string> Warnings() const { return {}; }
+  // The file through which the source is read where that is another than
+  // the source itself (the descriptor beside a data file given alone),
+  // which the run says once after its first "...entering " line; empty
+  // when none.
+  virtual std::string Descriptor() const { return ""; }
   // The damaged sectors that the media corrected so far (raw sectors
   // carry the parity that can), each counted once.
   virtual uint64_t CorrectedSectors() const { return 0; }

@@ -1,6 +1,7 @@
 // Byte order. Sample files and the volume descriptors' big-endian halves
 // store numbers most significant byte first; ISO-9660 directory records
-// and everything tolvane writes are little-endian.
+// and everything tolvane writes are little-endian. Disc image formats
+// keep their numbers in either order, offsets in 64 bits.
 #ifndef TOLVANE_OS_BYTE_ORDER_H_
 #define TOLVANE_OS_BYTE_ORDER_H_
 
@@ -13,10 +14,18 @@ inline uint32_t ReadBigEndian32(const uint8_t* P) {
   return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | uint32_t(P[3]);
 }
 
+inline uint64_t ReadBigEndian64(const uint8_t* P) {
+  return uint64_t(ReadBigEndian32(P)) << 32 | ReadBigEndian32(P + 4);
+}
+
 inline uint16_t ReadLittleEndian16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
 
 inline uint32_t ReadLittleEndian32(const uint8_t* P) {
   return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
+
+inline uint64_t ReadLittleEndian64(const uint8_t* P) {
+  return uint64_t(ReadLittleEndian32(P + 4)) << 32 | ReadLittleEndian32(P);
 }
 
 inline void WriteLittleEndian16(uint8_t* P, uint16_t Value) {

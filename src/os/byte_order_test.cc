@@ -41,3 +41,10 @@ TEST(ByteOrder, ReadsBigAndWritesLittleEndian) {
   EXPECT_EQ(0xCD, Little[4]);
   EXPECT_EQ(0xAB, Little[5]);
 }
+
+// Disc image formats keep 64-bit offsets in either order.
+TEST(ByteOrder, ReadsSixtyFourBitsInEitherOrder) {
+  const uint8_t Bytes[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(0x0123456789ABCDEFu, ReadBigEndian64(Bytes));
+  EXPECT_EQ(0xEFCDAB8967452301u, ReadLittleEndian64(Bytes));
+}

@@ -136,9 +136,9 @@ void PrintDirectoryError(TRunState& State, const std::string& Dir, const std::st
 }
 
 // Converts the files of Dir and returns, in recursive mode, the names of
-// its subdirectories to walk. The source directory itself shows a fault of
-// the whole source right after its "...entering " line; a listing that
-// met a fault shows it next.
+// its subdirectories to walk. The source directory itself shows the
+// descriptor it is read through, and a fault of the whole source, right
+// after its "...entering " line; a listing that met a fault shows it next.
 std::vector<std::string> VisitDirectory(TRunState& State, const std::string& Dir) {
   std::ostream& Out = *State.Out;
   Out << "...entering " << State.Shown(Dir) << '\n';
@@ -147,6 +147,8 @@ std::vector<std::string> VisitDirectory(TRunState& State, const std::string& Dir
   std::vector<TDirEntry> Entries;
   std::string Error;
   State.Media->ListDirectory(Dir, &Entries, &Error);
+  if (Dir == State.SourceDir && !State.Media->Descriptor().empty())
+    Out << "...read through its descriptor " << State.Shown(State.Media->Descriptor()) << '\n';
   if (Dir == State.SourceDir)
     for (const std::string& Warning : State.Media->Warnings())
       Out << "ERROR reading disc: " << State.Shown(Dir) << ": " << State.Shown(Warning) << '\n';

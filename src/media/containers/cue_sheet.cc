@@ -110,13 +110,6 @@ std::pair<size_t, size_t> AddTrack(TDiscLayout* Layout, unsigned Session, TLayou
   return {Layout->Sessions.size() - 1, Tracks.size() - 1};
 }
 
-bool HasDataTrack(const TDiscLayout& Layout) {
-  for (const TLayoutSession& Session : Layout.Sessions)
-    for (const TLayoutTrack& Track : Session.Tracks)
-      if (IsDataTrack(Track.Format)) return true;
-  return false;
-}
-
 }  // namespace
 
 TCueSheet ParseCueSheet(std::string_view Text) {
