@@ -70,7 +70,7 @@ void CheckWritten(const std::string& Target, const TAxkSample& Sample, bool Writ
     return;
   }
   if (Files.size() != 1) FuzzFailure("a write left " + std::to_string(Files.size()) + " files");
-  const std::string Wav = ReadFile(Target + "/" + Files[0]);
+  const std::string Wav = ReadBytes(Target + "/" + Files[0]);
   if (Wav.size() < WavHeaderSize) FuzzFailure("file shorter than its header");
   const uint32_t DataBytes = Le32(Wav, WavDataSizeField);
   const size_t Expected =

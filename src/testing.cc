@@ -69,7 +69,7 @@ TScratchDir::~TScratchDir() {
   RemoveDirectoryW(Top.c_str());
 }
 
-void WriteFile(const std::string& Path, const std::string& Bytes) {
+void WriteBytes(const std::string& Path, const std::string& Bytes) {
   OpenSystemTarget()->MakeFolders(std::string(FolderPart(Path)));
   const HANDLE Handle = CreateFileW(SystemPath(Path).c_str(), GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -79,7 +79,7 @@ void WriteFile(const std::string& Path, const std::string& Bytes) {
   CloseHandle(Handle);
 }
 
-std::string ReadFile(const std::string& Path) {
+std::string ReadBytes(const std::string& Path) {
   const HANDLE Handle = CreateFileW(SystemPath(Path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
@@ -173,13 +173,13 @@ TScratchDir::~TScratchDir() {
   fs::remove_all(Root, Ignored);
 }
 
-void WriteFile(const std::string& Path, const std::string& Bytes) {
+void WriteBytes(const std::string& Path, const std::string& Bytes) {
   std::error_code Ignored;
   fs::create_directories(fs::path(Path).parent_path(), Ignored);
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
 
-std::string ReadFile(const std::string& Path) {
+std::string ReadBytes(const std::string& Path) {
   std::ifstream In(Path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
 }

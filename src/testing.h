@@ -29,10 +29,11 @@ class TScratchDir {
   std::string Root;
 };
 
-// Writes Bytes to Path, creating missing parent directories.
-void WriteFile(const std::string& Path, const std::string& Bytes);
+// Writes Bytes to Path, creating missing parent directories (named apart
+// from the Win32 calls that share the tests' translation units on Windows).
+void WriteBytes(const std::string& Path, const std::string& Bytes);
 // The bytes of Path, or empty when it cannot be read.
-std::string ReadFile(const std::string& Path);
+std::string ReadBytes(const std::string& Path);
 bool PathExists(const std::string& Path);
 // Every entry below Dir that is not a directory (links included, not
 // followed) as a path relative to it with "/" between levels, sorted.

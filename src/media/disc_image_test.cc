@@ -105,7 +105,7 @@ void ExpectLikeTheFolder(const TFolderRun& Folder, const std::string& Source,
   TConversion Image = Convert(Source, Target, std::move(Media));
   ASSERT_EQ(ListFiles(Target), Folder.Files) << Image.Text;
   for (const std::string& File : Folder.Files)
-    EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Folder.Target + "/" + File)))
+    EXPECT_TRUE(SameBytes(ReadBytes(Target + "/" + File), ReadBytes(Folder.Target + "/" + File)))
         << File;
   std::string Warnings;
   for (const std::string& Warning : Said)
@@ -173,14 +173,14 @@ struct TLayout {
 };
 
 std::string Sheet(const TScratchDir& Scratch, const std::string& Text) {
-  WriteFile(Scratch / "disc.cue", Text);
+  WriteBytes(Scratch / "disc.cue", Text);
   return Scratch / "disc.cue";
 }
 
 // Bin as disc.bin, with a sheet of one track in Mode from its start.
 std::string BinWithSheet(const TScratchDir& Scratch, const std::string& Bin,
                          const std::string& Mode) {
-  WriteFile(Scratch / "disc.bin", Bin);
+  WriteBytes(Scratch / "disc.bin", Bin);
   return Sheet(Scratch,
                "FILE \"disc.bin\" BINARY\n  TRACK 01 " + Mode + "\n    INDEX 01 00:00:00\n");
 }
@@ -200,7 +200,7 @@ const TLayout Layouts[] = {
     {"MODE1 BIN with a CUE sheet of another name", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
        // The sheet is disc.cue but its BIN is not disc.bin.
-       WriteFile(Scratch / "Disc Image.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
+       WriteBytes(Scratch / "Disc Image.bin", WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
                     "FILE \"Disc Image.bin\" BINARY\n"
                     "  TRACK 01 MODE1/2352\n"
@@ -208,28 +208,29 @@ const TLayout Layouts[] = {
      }},
     {"MODE2 BIN with a CUE sheet", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       return BinWithSheet(Scratch, WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1), "MODE2/2352");
+       return BinWithSheet(Scratch, WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode2Form1),
+                           "MODE2/2352");
      }},
     {"MODE1 BIN alone", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "alone.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
+       WriteBytes(Scratch / "alone.bin", WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1));
        return Scratch / "alone.bin";
      }},
     {"MODE2 BIN alone with its pregap", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "alone.img", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1, true));
+       WriteBytes(Scratch / "alone.img", WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode2Form1, true));
        return Scratch / "alone.img";
      }},
     {"CUE sheet with the pregap in the BIN", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1, true));
+       WriteBytes(Scratch / "disc.bin", WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1, true));
        return Sheet(Scratch,
                     "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n");
      }},
     {"CUE sheet in lower case with CRLF and an unquoted name in a subfolder", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "bins/disc.raw", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
+       WriteBytes(Scratch / "bins/disc.raw", WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
                     "\xEF\xBB\xBF"
                     "file bins/disc.raw binary\r\n"
@@ -237,8 +238,8 @@ const TLayout Layouts[] = {
      }},
     {"CUE sheet of a mixed-mode disc: the data track, then audio", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       const std::string Data = WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1);
-       WriteFile(Scratch / "mixed.bin", Data + std::string(RawSectorSize * 300, '\x55'));
+       const std::string Data = WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1);
+       WriteBytes(Scratch / "mixed.bin", Data + std::string(RawSectorSize * 300, '\x55'));
        return Sheet(Scratch,
                     "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 " +
@@ -246,7 +247,7 @@ const TLayout Layouts[] = {
      }},
     {"CUE sheet with a MODE1/2048 track", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "cooked.bin", ReadFile(Iso));
+       WriteBytes(Scratch / "cooked.bin", ReadBytes(Iso));
        return Sheet(Scratch,
                     "FILE \"cooked.bin\" BINARY\n  TRACK 01 MODE1/2048\n"
                     "    INDEX 01 00:00:00\n");
@@ -259,22 +260,23 @@ const TLayout Layouts[] = {
      [](const TScratchDir&, const std::string& Iso) { return Iso; }},
     {"MODE2/2336 BIN with a CUE sheet", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       return BinWithSheet(Scratch, WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Headerless),
+       return BinWithSheet(Scratch, WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode2Headerless),
                            "MODE2/2336");
      }},
     {"BIN with subchannel and a CUE sheet for 2352-byte sectors", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       return BinWithSheet(Scratch, WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1Subchannel),
+       return BinWithSheet(Scratch, WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1Subchannel),
                            "MODE1/2352");
      }},
     {"MODE2 BIN with subchannel alone", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "alone.img", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Form1Subchannel));
+       WriteBytes(Scratch / "alone.img",
+                  WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode2Form1Subchannel));
        return Scratch / "alone.img";
      }},
     {"CUE sheet naming its BIN by a Windows path, in another case", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       WriteFile(Scratch / "Disc.bin", WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1));
+       WriteBytes(Scratch / "Disc.bin", WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1));
        return Sheet(Scratch,
                     "FILE \"C:\\Rips\\DISC.BIN\" BINARY\n  TRACK 01 MODE1/2352\n"
                     "    INDEX 01 00:00:00\n");
@@ -282,19 +284,19 @@ const TLayout Layouts[] = {
     // Sheets that name a mode their BIN does not have.
     {"CUE sheet saying MODE1/2352 of a BIN of 2048-byte sectors", Genisoimage({"-J"}),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       return BinWithSheet(Scratch, ReadFile(Iso), "MODE1/2352");
+       return BinWithSheet(Scratch, ReadBytes(Iso), "MODE1/2352");
      }},
     {"CUE sheet saying MODE1/2048 of a raw BIN", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       return BinWithSheet(Scratch, WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1), "MODE1/2048");
+       return BinWithSheet(Scratch, WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1), "MODE1/2048");
      }},
     {"CUE sheet saying MODE2/2352 of a MODE1 BIN", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       return BinWithSheet(Scratch, WrapAsRaw(ReadFile(Iso), TRawFormat::Mode1), "MODE2/2352");
+       return BinWithSheet(Scratch, WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode1), "MODE2/2352");
      }},
     {"CUE sheet saying MODE1/2352 of a MODE2/2336 BIN", Genisoimage(),
      [](const TScratchDir& Scratch, const std::string& Iso) {
-       return BinWithSheet(Scratch, WrapAsRaw(ReadFile(Iso), TRawFormat::Mode2Headerless),
+       return BinWithSheet(Scratch, WrapAsRaw(ReadBytes(Iso), TRawFormat::Mode2Headerless),
                            "MODE1/2352");
      }},
 };
@@ -320,15 +322,15 @@ std::string Sample(const std::string& Name, const std::string& Folder, size_t Co
 // at the top, two volumes with their volume-name files, a folder name, a
 // loop, a stereo pair and a subfolder.
 void WriteFixtureDisc(const std::string& Root) {
-  WriteFile(Root + "/SMP_0001.001", Sample("LEAD C4", "", 3000, 262));
-  WriteFile(Root + "/README.TXT", "This is no sample.\n");
-  WriteFile(Root + "/VOL1/F001", BuildVolumeFile("STRINGS"));
-  WriteFile(Root + "/VOL1/F007", Sample("PIANO C3      -L", "", 2500, 131));
-  WriteFile(Root + "/VOL1/F008", Sample("PIANO C3      -R", "", 2500, 131));
-  WriteFile(Root + "/VOL1/SMP_0012.009", Sample("CELLO LOOP", "ENSEMBLE", 5000, 98, 1));
-  WriteFile(Root + "/VOL1/SUB/SMP_0020.001", Sample("VIOLIN A4", "SOLO", 1800, 440));
-  WriteFile(Root + "/VOL2/F001", BuildVolumeFile("BRASS"));
-  WriteFile(Root + "/VOL2/SMP_0030.001", Sample("HORN F3", "", 2222, 175));
+  WriteBytes(Root + "/SMP_0001.001", Sample("LEAD C4", "", 3000, 262));
+  WriteBytes(Root + "/README.TXT", "This is no sample.\n");
+  WriteBytes(Root + "/VOL1/F001", BuildVolumeFile("STRINGS"));
+  WriteBytes(Root + "/VOL1/F007", Sample("PIANO C3      -L", "", 2500, 131));
+  WriteBytes(Root + "/VOL1/F008", Sample("PIANO C3      -R", "", 2500, 131));
+  WriteBytes(Root + "/VOL1/SMP_0012.009", Sample("CELLO LOOP", "ENSEMBLE", 5000, 98, 1));
+  WriteBytes(Root + "/VOL1/SUB/SMP_0020.001", Sample("VIOLIN A4", "SOLO", 1800, 440));
+  WriteBytes(Root + "/VOL2/F001", BuildVolumeFile("BRASS"));
+  WriteBytes(Root + "/VOL2/SMP_0030.001", Sample("HORN F3", "", 2222, 175));
 }
 
 const TDirEntry* FindListed(const std::vector<TDirEntry>& Entries, const std::string& Name) {
@@ -434,25 +436,25 @@ TEST(DiscImageTest, ConvertsLikeTheFolder) {
 TEST(DiscImageTest, ToolsAndTheirOptionsGiveTheFoldersTree) {
   TScratchDir Fixture;
   const std::string Deep = "A/D2/D3/D4/D5/D6/D7/D8";
-  WriteFile(Fixture / "deep/A/F001", BuildVolumeFile("STRINGS"));
-  WriteFile(Fixture / ("deep/" + Deep + "/SMP_0001.001"), Sample("EIGHT DOWN", "", 1200, 220));
-  WriteFile(Fixture / ("deep/" + Deep + "/D9/D10/SMP_0002.001"), Sample("TEN DOWN", "", 1300));
-  WriteFile(Fixture / ("deep/" + Deep + "/D9/E9/SMP_0003.001"), Sample("ALSO TEN", "", 1400));
-  WriteFile(Fixture / "deep/B/F001", BuildVolumeFile("BRASS"));
-  WriteFile(Fixture / "deep/B/SMP_0004.001", Sample("HORN", "", 1500));
-  WriteFile(Fixture / "dots/SMP_0001.001", Sample("SHOWN", "", 1200));
-  WriteFile(Fixture / "dots/.HIDDEN.SMP", Sample("NOT SHOWN", "", 1200));
-  WriteFile(Fixture / "dots/.DIR/F001", BuildVolumeFile("SECRET"));
-  WriteFile(Fixture / "dots/.DIR/SMP_0002.001", Sample("NOR THIS", "", 1200));
-  WriteFile(Fixture / "dots/VOL1/SMP_0003.001", Sample("AND THIS", "", 1200));
+  WriteBytes(Fixture / "deep/A/F001", BuildVolumeFile("STRINGS"));
+  WriteBytes(Fixture / ("deep/" + Deep + "/SMP_0001.001"), Sample("EIGHT DOWN", "", 1200, 220));
+  WriteBytes(Fixture / ("deep/" + Deep + "/D9/D10/SMP_0002.001"), Sample("TEN DOWN", "", 1300));
+  WriteBytes(Fixture / ("deep/" + Deep + "/D9/E9/SMP_0003.001"), Sample("ALSO TEN", "", 1400));
+  WriteBytes(Fixture / "deep/B/F001", BuildVolumeFile("BRASS"));
+  WriteBytes(Fixture / "deep/B/SMP_0004.001", Sample("HORN", "", 1500));
+  WriteBytes(Fixture / "dots/SMP_0001.001", Sample("SHOWN", "", 1200));
+  WriteBytes(Fixture / "dots/.HIDDEN.SMP", Sample("NOT SHOWN", "", 1200));
+  WriteBytes(Fixture / "dots/.DIR/F001", BuildVolumeFile("SECRET"));
+  WriteBytes(Fixture / "dots/.DIR/SMP_0002.001", Sample("NOR THIS", "", 1200));
+  WriteBytes(Fixture / "dots/VOL1/SMP_0003.001", Sample("AND THIS", "", 1200));
   // Seventy levels, as genisoimage -J -R keeps them: a volume and a sample
   // at the top, samples at levels 8, 64, 65 and 70.
   std::string Level = Fixture / "seventy";
-  WriteFile(Level + "/F001", BuildVolumeFile("SEVENTY"));
+  WriteBytes(Level + "/F001", BuildVolumeFile("SEVENTY"));
   for (int Depth = 1; Depth <= 70; ++Depth) {
     Level += "/L" + std::to_string(Depth);
     if (Depth == 8 || Depth == 64 || Depth == 65 || Depth == 70)
-      WriteFile(Level + "/SMP_0001.001", Sample("LEVEL " + std::to_string(Depth), "", 1000));
+      WriteBytes(Level + "/SMP_0001.001", Sample("LEVEL " + std::to_string(Depth), "", 1000));
   }
 
   const TTreeImage Cases[] = {
@@ -498,24 +500,24 @@ TEST(DiscImageTest, EveryEntryOfEitherTree) {
   const std::string Long = Fixture / "long";
   const std::string A = Long + "/" + std::string(60, 'A'), B = A + "/" + std::string(60, 'B');
   const std::string D = B + "/" + std::string(60, 'C') + "/" + std::string(60, 'D');
-  WriteFile(A + "/F001", BuildVolumeFile("TOP"));
-  WriteFile(A + "/SMP_0001.001", Sample("NEAR THE TOP", "", 1200));
-  WriteFile(B + "/SMP_0002.001", Sample("HALF WAY", "", 1300));
-  WriteFile(D + "/F002", BuildVolumeFile("DEEP"));
-  WriteFile(D + "/SMP_0003.001", Sample("DEEP DOWN", "", 1400));
+  WriteBytes(A + "/F001", BuildVolumeFile("TOP"));
+  WriteBytes(A + "/SMP_0001.001", Sample("NEAR THE TOP", "", 1200));
+  WriteBytes(B + "/SMP_0002.001", Sample("HALF WAY", "", 1300));
+  WriteBytes(D + "/F002", BuildVolumeFile("DEEP"));
+  WriteBytes(D + "/SMP_0003.001", Sample("DEEP DOWN", "", 1400));
 
   const std::string Hidden = Fixture / "hidden";
-  WriteFile(Hidden + "/VOL1/F001", BuildVolumeFile("STRINGS"));
-  WriteFile(Hidden + "/VOL1/SMP_0001.001", Sample("SHARED", "", 1500));
-  WriteFile(Hidden + "/VOL1/EMPTY", "");
-  WriteFile(Hidden + "/VOL1/SMP_0004.001", Sample("NOT IN JOLIET", "", 1000));
-  WriteFile(Hidden + "/VOL1/SMP_0005.001", Sample("ONLY IN JOLIET", "", 1100));
-  WriteFile(Hidden + "/HJ/F002", BuildVolumeFile("PRIMARY ONLY"));
-  WriteFile(Hidden + "/HJ/SMP_0002.001", Sample("IN HJ", "", 1600));
-  WriteFile(Hidden + "/HJ/EMPTY2", "");
-  WriteFile(Hidden + "/HP/F003", BuildVolumeFile("JOLIET ONLY"));
-  WriteFile(Hidden + "/HP/SMP_0003.001", Sample("IN HP", "", 1700));
-  WriteFile(Hidden + "/HP/EMPTY3", "");
+  WriteBytes(Hidden + "/VOL1/F001", BuildVolumeFile("STRINGS"));
+  WriteBytes(Hidden + "/VOL1/SMP_0001.001", Sample("SHARED", "", 1500));
+  WriteBytes(Hidden + "/VOL1/EMPTY", "");
+  WriteBytes(Hidden + "/VOL1/SMP_0004.001", Sample("NOT IN JOLIET", "", 1000));
+  WriteBytes(Hidden + "/VOL1/SMP_0005.001", Sample("ONLY IN JOLIET", "", 1100));
+  WriteBytes(Hidden + "/HJ/F002", BuildVolumeFile("PRIMARY ONLY"));
+  WriteBytes(Hidden + "/HJ/SMP_0002.001", Sample("IN HJ", "", 1600));
+  WriteBytes(Hidden + "/HJ/EMPTY2", "");
+  WriteBytes(Hidden + "/HP/F003", BuildVolumeFile("JOLIET ONLY"));
+  WriteBytes(Hidden + "/HP/SMP_0003.001", Sample("IN HP", "", 1700));
+  WriteBytes(Hidden + "/HP/EMPTY3", "");
   ASSERT_EQ(link((Hidden + "/VOL1/SMP_0001.001").c_str(), (Hidden + "/HJ/LINK.SMP").c_str()), 0);
   ASSERT_EQ(link((Hidden + "/VOL1/SMP_0001.001").c_str(), (Hidden + "/HP/LINK2.SMP").c_str()), 0);
   // genisoimage with Options, then those that hide entries from either tree.
@@ -569,21 +571,21 @@ void HardLinks(const std::string& From, const std::string& Folder,
 TEST(DiscImageTest, FoldersOfNothingOfTheirOwnAreListedOnce) {
   TScratchDir Fixture;
   const std::string Copies = Fixture / "copies", Long = Fixture / "long";
-  WriteFile(Copies + "/Kit/F001", BuildVolumeFile("KIT"));
-  WriteFile(Copies + "/Kit/KICK.SMP", Sample("KICK", "", 1200, 110));
-  WriteFile(Copies + "/Kit/SNARE.SMP", Sample("SNARE", "", 1300, 220));
+  WriteBytes(Copies + "/Kit/F001", BuildVolumeFile("KIT"));
+  WriteBytes(Copies + "/Kit/KICK.SMP", Sample("KICK", "", 1200, 110));
+  WriteBytes(Copies + "/Kit/SNARE.SMP", Sample("SNARE", "", 1300, 220));
   for (const char* Copy : {"KitCopyOne", "KitCopyTwo", "KitCopyThree"})
     HardLinks(Copies + "/Kit", Copies + "/" + Copy, {"F001", "KICK.SMP", "SNARE.SMP"});
-  WriteFile(Copies + "/EmptyOne/EMPTY", "");
-  WriteFile(Copies + "/EmptyOne/F001", BuildVolumeFile("EMPTY ONE"));
-  WriteFile(Copies + "/EmptyOne/PAD.SMP", Sample("PAD", "", 1400, 330));
+  WriteBytes(Copies + "/EmptyOne/EMPTY", "");
+  WriteBytes(Copies + "/EmptyOne/F001", BuildVolumeFile("EMPTY ONE"));
+  WriteBytes(Copies + "/EmptyOne/PAD.SMP", Sample("PAD", "", 1400, 330));
   MakeDirectories(Copies + "/EmptyTwo/Nothing");
   MakeDirectories(Copies + "/EmptyThree/Nothing");
-  WriteFile(Long + "/F001", BuildVolumeFile("LONG"));
-  WriteFile(Long + "/KICK.SMP", Sample("KICK", "", 1200, 110));
+  WriteBytes(Long + "/F001", BuildVolumeFile("LONG"));
+  WriteBytes(Long + "/KICK.SMP", Sample("KICK", "", 1200, 110));
   MakeDirectories(Long + "/" + std::string(70, 'L') + "/Nothing");
   MakeDirectories(Long + "/" + std::string(70, 'M') + "/EMPTY");
-  WriteFile(Long + "/" + std::string(70, 'M') + "/EMPTY/EMPTY", "");
+  WriteBytes(Long + "/" + std::string(70, 'M') + "/EMPTY/EMPTY", "");
   const TFolderRun FromCopies = ConvertFolder(Copies, Fixture / "copies.wav");
   ASSERT_EQ(FromCopies.Files.size(), 9u) << FromCopies.Text;
   for (const auto& [Label, How] : std::vector<std::pair<std::string, TMastering>>{
@@ -609,8 +611,8 @@ TEST(DiscImageTest, FoldersOfNothingOfTheirOwnAreListedOnce) {
 TEST(DiscImageTest, FoldersOfTheSameFilesAreNotTakenForOne) {
   TScratchDir Fixture;
   const std::string Tree = Fixture / "tree";
-  WriteFile(Tree + "/KIT1/F001", BuildVolumeFile("KIT"));
-  WriteFile(Tree + "/KIT1/KICK.SMP", Sample("KICK", "", 1200, 110));
+  WriteBytes(Tree + "/KIT1/F001", BuildVolumeFile("KIT"));
+  WriteBytes(Tree + "/KIT1/KICK.SMP", Sample("KICK", "", 1200, 110));
   HardLinks(Tree + "/KIT1", Tree + "/KIT3", {"F001", "KICK.SMP"});
   const TFolderRun Folder = ConvertFolder(Tree, Fixture / "tree.wav");
   ASSERT_EQ(Folder.Files, (std::vector<std::string>{"KIT/KICK 2.wav", "KIT/KICK.wav"}));
@@ -633,9 +635,9 @@ TEST(DiscImageTest, FoldersOfTheSameFilesAreNotTakenForOne) {
 TEST(DiscImageTest, SymbolicLinksConvertAsInTheFolder) {
   TScratchDir Fixture;
   const std::string Tree = Fixture / "tree";
-  WriteFile(Tree + "/VOL/F001", BuildVolumeFile("LINKS"));
-  WriteFile(Tree + "/VOL/KICK.SMP", Sample("KICK", "", 1200, 110));
-  WriteFile(Tree + "/VOL/SUB/SNARE.SMP", Sample("SNARE", "", 1300, 220));
+  WriteBytes(Tree + "/VOL/F001", BuildVolumeFile("LINKS"));
+  WriteBytes(Tree + "/VOL/KICK.SMP", Sample("KICK", "", 1200, 110));
+  WriteBytes(Tree + "/VOL/SUB/SNARE.SMP", Sample("SNARE", "", 1300, 220));
   const std::vector<std::pair<std::string, std::string>> Links = {
       {"VOL/REL.SMP", "KICK.SMP"},
       {"VOL/SUB/UP.SMP", "../KICK.SMP"},
@@ -681,7 +683,7 @@ TEST(DiscImageTest, EachDirectoryIsReadOnce) {
   TScratchDir Scratch;
   WriteFixtureDisc(Scratch / "disc");
   ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso", {"-J", "-R"}));
-  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  const std::string Iso = ReadBytes(Scratch / "disc.iso");
   const std::vector<TExtent> Directories = DirectoriesIn(Iso);
   ASSERT_EQ(Directories.size(), 8u);  // the root, VOL1, VOL1/SUB and VOL2 in each tree
   TMemoryMedia Files;
@@ -709,7 +711,7 @@ TEST(DiscImageTest, EachDirectoryIsReadOnce) {
 // characters, whose NM entry goes on in a continuation area, is whole.
 TEST(DiscImageTest, RockRidgeNames) {
   TScratchDir Fixture;
-  for (const auto& [Name, Bytes] : RockRidgeDiscFiles()) WriteFile(Fixture / "rr/" + Name, Bytes);
+  for (const auto& [Name, Bytes] : RockRidgeDiscFiles()) WriteBytes(Fixture / "rr/" + Name, Bytes);
   const TFolderRun Folder = ConvertFolder(Fixture / "rr", Fixture / "rr.wav");
   ASSERT_EQ(Folder.Files,
             (std::vector<std::string>{"DOTTED/IN DOTTED.wav", "DOTTED/LONG FOLDER.wav",
@@ -732,9 +734,9 @@ TEST(DiscImageTest, RockRidgeNames) {
 // is read by both.
 TEST(DiscImageTest, EachSystemsListingRules) {
   TScratchDir Fixture;
-  WriteFile(Fixture / "tree/Piano.smp", Sample("PIANO", "", 1200, 220));
-  WriteFile(Fixture / "tree/.hidden.smp", Sample("DOTTED", "", 1200, 330));
-  WriteFile(Fixture / "tree/.kit/Drum.smp", Sample("DRUM", "", 1200, 440));
+  WriteBytes(Fixture / "tree/Piano.smp", Sample("PIANO", "", 1200, 220));
+  WriteBytes(Fixture / "tree/.hidden.smp", Sample("DOTTED", "", 1200, 330));
+  WriteBytes(Fixture / "tree/.kit/Drum.smp", Sample("DRUM", "", 1200, 440));
   struct TCase {
     const char* Label;
     TMastering How;
@@ -784,10 +786,10 @@ TEST(DiscImageTest, EachSystemsListingRules) {
 // take "PAD.wav" and "PAD 2.wav" in the folder's order.
 TEST(DiscImageTest, ListingsAreSortedByName) {
   TScratchDir Fixture;
-  WriteFile(Fixture / "tree/PAD.SMP", Sample("PAD", "", 1200, 220));
-  WriteFile(Fixture / "tree/PAD-2.SMP", Sample("PAD", "", 1200, 330));
-  WriteFile(Fixture / "tree/PAD 3.SMP", Sample("PAD", "", 1200, 440));
-  WriteFile(Fixture / "tree/PADS/F001", BuildVolumeFile("PADS"));
+  WriteBytes(Fixture / "tree/PAD.SMP", Sample("PAD", "", 1200, 220));
+  WriteBytes(Fixture / "tree/PAD-2.SMP", Sample("PAD", "", 1200, 330));
+  WriteBytes(Fixture / "tree/PAD 3.SMP", Sample("PAD", "", 1200, 440));
+  WriteBytes(Fixture / "tree/PADS/F001", BuildVolumeFile("PADS"));
   const TFolderRun Folder = ConvertFolder(Fixture / "tree", Fixture / "folder.wav");
   ASSERT_EQ(Folder.Files, (std::vector<std::string>{"PAD 2.wav", "PAD 3.wav", "PAD.wav"}));
   for (const auto& [Label, How] : std::vector<std::pair<std::string, TMastering>>{
@@ -822,19 +824,19 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
   TScratchDir Fixture;
   const std::string First = Fixture / "first", Both = Fixture / "both";
   for (const std::string& Tree : {First, Both}) {
-    WriteFile(Tree + "/VOL1/F001", BuildVolumeFile("FIRST SESSION"));
-    WriteFile(Tree + "/VOL1/SMP_0001.001", Sample("EARLY", "", 1500, 262));
+    WriteBytes(Tree + "/VOL1/F001", BuildVolumeFile("FIRST SESSION"));
+    WriteBytes(Tree + "/VOL1/SMP_0001.001", Sample("EARLY", "", 1500, 262));
   }
   for (const std::string& Tree : {Fixture / "second", Both}) {
-    WriteFile(Tree + "/VOL2/F001", BuildVolumeFile("SECOND SESSION"));
-    WriteFile(Tree + "/VOL2/SMP_0002.001", Sample("LATE", "", 1700, 330));
-    WriteFile(Tree + "/VOL2/SMP_0003.001", Sample("LATER", "", 1900, 392));
+    WriteBytes(Tree + "/VOL2/F001", BuildVolumeFile("SECOND SESSION"));
+    WriteBytes(Tree + "/VOL2/SMP_0002.001", Sample("LATE", "", 1700, 330));
+    WriteBytes(Tree + "/VOL2/SMP_0003.001", Sample("LATER", "", 1900, 392));
   }
   // The first session: one data track of its own volume. (Without Rock
   // Ridge, genisoimage -M would take the first session's names from its
   // primary tree: "F001." in Joliet.)
   ASSERT_TRUE(MakeIso(First, Fixture / "first.iso", {"-J", "-R"}));
-  const std::string FirstIso = ReadFile(Fixture / "first.iso");
+  const std::string FirstIso = ReadBytes(Fixture / "first.iso");
   const size_t FirstBlocks = FirstIso.size() / SectorSize;
   // A session after the first starts 11400 sectors after its end: its
   // lead-out, the next lead-in and pregap.
@@ -845,7 +847,7 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
     if (Merge) Options.insert(Options.begin(), {"-M", Fixture / "first.iso"});
     const std::string Iso = Fixture / ("session-" + std::to_string(At) + (Xorriso ? "x" : "g"));
     EXPECT_TRUE(Xorriso ? MakeXorrisoIso(Tree, Iso, Options) : MakeIso(Tree, Iso, Options));
-    return ReadFile(Iso);
+    return ReadBytes(Iso);
   };
   const std::string Second = Session(Fixture / "second", AfterAudio, false, false);
   const std::string SecondByXorriso = Session(Fixture / "second", AfterAudio, true, false);
@@ -869,7 +871,7 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
     return Bin;
   };
   auto Alone = [](const TScratchDir& S, const std::string& Bin) {
-    WriteFile(S / "disc.bin", Bin);
+    WriteBytes(S / "disc.bin", Bin);
     return S / "disc.bin";
   };
   const std::string SessionsSheet =
@@ -881,7 +883,7 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
       "  TRACK 02 MODE1/2352\n    INDEX 01 " +
       SheetTime(FirstBlocks) + "\n";
   auto WithSheet = [&](const TScratchDir& S, const std::string& Bin, const std::string& Text) {
-    WriteFile(S / "disc.bin", Bin);
+    WriteBytes(S / "disc.bin", Bin);
     return Sheet(S, Text);
   };
   const std::string LostPrimary = "the primary volume descriptor (sector " +
@@ -903,39 +905,41 @@ TEST(DiscImageTest, VolumesAddressedFromTheDiscsStart) {
   const TCase Cases[] = {
       {"audio, then a MODE1/2352 track by genisoimage -C", Fixture / "second",
        [&](const TScratchDir& S) {
-         WriteFile(S / "disc.bin", Audio + WrapAsRaw(Second, TRawFormat::Mode1, false, AfterAudio));
+         WriteBytes(S / "disc.bin",
+                    Audio + WrapAsRaw(Second, TRawFormat::Mode1, false, AfterAudio));
          return Sheet(S, AudioThenData);
        }},
       {"audio, then a MODE1/2352 track by xorriso -C", Fixture / "second",
        [&](const TScratchDir& S) {
-         WriteFile(S / "disc.bin",
-                   Audio + WrapAsRaw(SecondByXorriso, TRawFormat::Mode1, false, AfterAudio));
+         WriteBytes(S / "disc.bin",
+                    Audio + WrapAsRaw(SecondByXorriso, TRawFormat::Mode1, false, AfterAudio));
          return Sheet(S, AudioThenData);
        }},
       {"audio, then a MODE1/2048 track in a file of its own", Fixture / "second",
        [&](const TScratchDir& S) {
-         WriteFile(S / "audio.bin", Audio);
-         WriteFile(S / "data.iso", SecondByXorriso);
+         WriteBytes(S / "audio.bin", Audio);
+         WriteBytes(S / "data.iso", SecondByXorriso);
          return Sheet(S,
                       "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                       "FILE \"data.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n");
        }},
       {"audio, then a MODE2/2336 track in a file of its own", Fixture / "second",
        [&](const TScratchDir& S) {
-         WriteFile(S / "audio.bin", Audio);
-         WriteFile(S / "data.bin", WrapAsRaw(Second, TRawFormat::Mode2Headerless));
+         WriteBytes(S / "audio.bin", Audio);
+         WriteBytes(S / "data.bin", WrapAsRaw(Second, TRawFormat::Mode2Headerless));
          return Sheet(S,
                       "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                       "FILE \"data.bin\" BINARY\n  TRACK 02 MODE2/2336\n    INDEX 01 00:00:00\n");
        }},
       {"the ISO image of a session alone", Fixture / "second",
        [&](const TScratchDir& S) {
-         WriteFile(S / "session.iso", Second);
+         WriteBytes(S / "session.iso", Second);
          return S / "session.iso";
        }},
       {"the raw BIN of a session alone", Fixture / "second",
        [&](const TScratchDir& S) {
-         WriteFile(S / "session.bin", WrapAsRaw(Second, TRawFormat::Mode2Form1, false, AfterAudio));
+         WriteBytes(S / "session.bin",
+                    WrapAsRaw(Second, TRawFormat::Mode2Form1, false, AfterAudio));
          return S / "session.bin";
        }},
       {"audio, then a MODE1/2352 track, the BIN without its sheet (an Enhanced CD)",
@@ -1047,7 +1051,7 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
-    for (const std::string& File : Case.Files) WriteFile(Scratch / "tree/" + File, File);
+    for (const std::string& File : Case.Files) WriteBytes(Scratch / "tree/" + File, File);
     ASSERT_TRUE(Master(Case.How, Scratch / "tree", Scratch / "disc.iso"));
     std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
     ASSERT_TRUE(Media);
@@ -1082,9 +1086,9 @@ TEST(DiscImageTest, ListsTheNamesTheDiscStores) {
 TEST(DiscImageTest, ReadsFilesAtAnyPosition) {
   TScratchDir Fixture;
   const std::string Content = RandomBytes(10000, 7);
-  WriteFile(Fixture / "tree/DATA.BIN", Content);
-  WriteFile(Fixture / "tree/EMPTY.DAT", "");
-  WriteFile(Fixture / "tree/DIR/NEXT.BIN", RandomBytes(3000, 8));
+  WriteBytes(Fixture / "tree/DATA.BIN", Content);
+  WriteBytes(Fixture / "tree/EMPTY.DAT", "");
+  WriteBytes(Fixture / "tree/DIR/NEXT.BIN", RandomBytes(3000, 8));
 
   for (const TLayout& Layout : Layouts) {
     SCOPED_TRACE(Layout.Label);
@@ -1127,7 +1131,7 @@ TEST(DiscImageTest, ReadsFilesAtAnyPosition) {
 // missing names are no files.
 TEST(DiscImageTest, AcceptsOnlyPathsBelowTheSource) {
   TScratchDir Scratch;
-  WriteFile(Scratch / "tree/VOL1/F001", BuildVolumeFile("STRINGS"));
+  WriteBytes(Scratch / "tree/VOL1/F001", BuildVolumeFile("STRINGS"));
   ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso"));
   const std::string Source = Scratch / "disc.iso";
   std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
@@ -1159,11 +1163,11 @@ TEST(DiscImageTest, AcceptsOnlyPathsBelowTheSource) {
 // its name, as a stereo partner is.
 TEST(DiscImageTest, HiddenEntries) {
   TScratchDir Fixture;
-  WriteFile(Fixture / "tree/SMP_0001.001", Sample("LEAD C4", "", 3000));
-  WriteFile(Fixture / "tree/SMP_0002.001", Sample("SECRET", "", 3000));
-  WriteFile(Fixture / "tree/HIDDIR/SMP_0003.001", Sample("BURIED", "", 3000));
-  WriteFile(Fixture / "tree/VOL1/F007", Sample("PIANO C3      -L", "", 2500));
-  WriteFile(Fixture / "tree/VOL1/F008", Sample("PIANO C3      -R", "", 2500));
+  WriteBytes(Fixture / "tree/SMP_0001.001", Sample("LEAD C4", "", 3000));
+  WriteBytes(Fixture / "tree/SMP_0002.001", Sample("SECRET", "", 3000));
+  WriteBytes(Fixture / "tree/HIDDIR/SMP_0003.001", Sample("BURIED", "", 3000));
+  WriteBytes(Fixture / "tree/VOL1/F007", Sample("PIANO C3      -L", "", 2500));
+  WriteBytes(Fixture / "tree/VOL1/F008", Sample("PIANO C3      -R", "", 2500));
   const std::vector<std::string> Hide = {"-hidden", "SMP_0002.001", "-hidden",
                                          "HIDDIR",  "-hidden",      "F008"};
   for (const bool Joliet : {false, true}) {
@@ -1207,15 +1211,15 @@ TEST(DiscImageTest, StereoPairInsideTheImage) {
     for (const TLayout& Layout : {Layouts[0], Layouts[2]}) {
       SCOPED_TRACE(std::string(Layout.Label) + (HiddenRight ? ", right half hidden" : ""));
       TScratchDir Scratch;
-      WriteFile(Scratch / "tree/F007", Sample("PIANO C3      -L", "", 2500, 131));
-      WriteFile(Scratch / "tree/F008", Sample("PIANO C3      -R", "", 2500, 196));
+      WriteBytes(Scratch / "tree/F007", Sample("PIANO C3      -L", "", 2500, 131));
+      WriteBytes(Scratch / "tree/F008", Sample("PIANO C3      -R", "", 2500, 196));
       const std::string Iso = Scratch / "master.iso";
       ASSERT_TRUE(MakeIso(
           Scratch / "tree", Iso,
           HiddenRight ? std::vector<std::string>{"-hidden", "F008"} : std::vector<std::string>{}));
       const TConversion Run = Convert(Layout.Build(Scratch, Iso), Scratch / "out");
       EXPECT_EQ(ListFiles(Scratch / "out"), std::vector<std::string>{"PIANO C3.wav"}) << Run.Text;
-      EXPECT_EQ(WavChannels(ReadFile(Scratch / "out/PIANO C3.wav")), 2);
+      EXPECT_EQ(WavChannels(ReadBytes(Scratch / "out/PIANO C3.wav")), 2);
       EXPECT_NE(Run.Text.find("STEREO...DONE"), std::string::npos) << Run.Text;
       EXPECT_NE(Run.Text.find("Stereo files : 1 "), std::string::npos) << Run.Text;
     }
@@ -1242,8 +1246,8 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
            Missing.Text.substr(Entering + EnteringLine.size());
   };
 
-  WriteFile(Scratch / "disc.bin", RandomBytes(200000, 3));
-  WriteFile(Scratch / "tree/F001", BuildVolumeFile("STRINGS"));
+  WriteBytes(Scratch / "disc.bin", RandomBytes(200000, 3));
+  WriteBytes(Scratch / "tree/F001", BuildVolumeFile("STRINGS"));
   ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "whole.iso"));
   struct TCase {
     const char* Label;
@@ -1293,11 +1297,11 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
        Scratch / "disc.bin: No ISO-9660 volume in its data track"},
       {"ISO image cut before its root directory",
-       ReadFile(Scratch / "whole.iso").substr(0, 17 * SectorSize),
+       ReadBytes(Scratch / "whole.iso").substr(0, 17 * SectorSize),
        "The root directory lies beyond the end of the image"},
       {"ISO image whose descriptor at sector 16 is not the primary one",
        [&] {
-         std::string Image = ReadFile(Scratch / "whole.iso");
+         std::string Image = ReadBytes(Scratch / "whole.iso");
          Image[16 * SectorSize] = 2;
          return Image;
        }(),
@@ -1305,7 +1309,7 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
-    WriteFile(Scratch / "source", Case.File);
+    WriteBytes(Scratch / "source", Case.File);
     const TConversion Run = Convert(Scratch / "source", Scratch / "out");
     EXPECT_EQ(Run.Text, Expected("ERROR reading disc: " + Scratch / "source: " + Case.Reason));
     EXPECT_EQ(Run.Status, 0);
@@ -1316,7 +1320,7 @@ TEST(DiscImageTest, ReportsImagesThatCannotBeOpened) {
 // An image that exists but cannot be read: the system's reason.
 TEST(DiscImageTest, ReportsUnreadableImages) {
   TScratchDir Scratch;
-  WriteFile(Scratch / "locked.iso", "");
+  WriteBytes(Scratch / "locked.iso", "");
   chmod((Scratch / "locked.iso").c_str(), 0);
   std::string Error;
   if (access((Scratch / "locked.iso").c_str(), R_OK) != 0) {
@@ -1333,9 +1337,9 @@ TEST(DiscImageTest, ReportsUnreadableImages) {
 // that are there and reports their count, as for a short file.
 TEST(DiscImageTest, TruncatedImageGivesReadError) {
   TScratchDir Fixture;
-  WriteFile(Fixture / "tree/SMP_0001.001", Sample("LONG TONE", "", 20000));
+  WriteBytes(Fixture / "tree/SMP_0001.001", Sample("LONG TONE", "", 20000));
   ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
-  const std::string Iso = ReadFile(Fixture / "disc.iso");
+  const std::string Iso = ReadBytes(Fixture / "disc.iso");
   const size_t FileStart = Iso.find("FSFSDEV3SPLXSMPL");
   ASSERT_NE(FileStart, std::string::npos);
   ASSERT_EQ(FileStart % SectorSize, 0u);
@@ -1359,7 +1363,7 @@ TEST(DiscImageTest, TruncatedImageGivesReadError) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
-    WriteFile(Scratch / "cut.img", Case.Image);
+    WriteBytes(Scratch / "cut.img", Case.Image);
     const TConversion Run = Convert(Scratch / "cut.img", Scratch / "out");
     EXPECT_NE(Run.Text.find("...entering " + Scratch / "cut.img\nERROR reading disc: " +
                             Scratch / "cut.img: the image is cut short: it holds " +
@@ -1383,7 +1387,7 @@ TEST(DiscImageTest, AnImageShortOfItsPaddingIsWhole) {
   WriteFixtureDisc(Fixture / "disc");
   const TFolderRun Folder = ConvertFolder(Fixture / "disc", Fixture / "from-folder");
   ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "disc.iso", {"-J"}));
-  const std::string Iso = ReadFile(Fixture / "disc.iso");
+  const std::string Iso = ReadBytes(Fixture / "disc.iso");
   const size_t Padding = 150 * SectorSize;
   ASSERT_EQ(Iso.substr(Iso.size() - Padding), std::string(Padding, '\0'));
   for (const auto& [Label, Image] : std::vector<std::pair<std::string, std::string>>{
@@ -1391,13 +1395,13 @@ TEST(DiscImageTest, AnImageShortOfItsPaddingIsWhole) {
            {"raw BIN", WrapAsRaw(Iso.substr(0, Iso.size() - Padding), TRawFormat::Mode1)}}) {
     SCOPED_TRACE(Label);
     TScratchDir Scratch;
-    WriteFile(Scratch / "short.img", Image);
+    WriteBytes(Scratch / "short.img", Image);
     ExpectLikeTheFolder(Folder, Scratch / "short.img", Scratch / "wav");
   }
   // The last file ends in the last block before the padding.
   TScratchDir Scratch;
   const size_t Cut = Iso.size() - Padding - SectorSize;
-  WriteFile(Scratch / "cut.iso", Iso.substr(0, Cut));
+  WriteBytes(Scratch / "cut.iso", Iso.substr(0, Cut));
   const TConversion Run = Convert(Scratch / "cut.iso", Scratch / "wav");
   EXPECT_NE(
       Run.Text.find("...entering " + Scratch / "cut.iso\nERROR reading disc: " +
@@ -1414,10 +1418,10 @@ TEST(DiscImageTest, AnImageShortOfItsPaddingIsWhole) {
 TEST(DiscImageTest, SixSamplesCutInsideTheThird) {
   TScratchDir Scratch;
   for (int I = 1; I <= 6; ++I)
-    WriteFile(Scratch / ("tree/SMP_000" + std::to_string(I) + ".001"),
-              Sample("TONE " + std::to_string(I), "", 3000, 110.0 * I));
+    WriteBytes(Scratch / ("tree/SMP_000" + std::to_string(I) + ".001"),
+               Sample("TONE " + std::to_string(I), "", 3000, 110.0 * I));
   ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "whole.iso"));
-  const std::string Iso = ReadFile(Scratch / "whole.iso");
+  const std::string Iso = ReadBytes(Scratch / "whole.iso");
   std::vector<size_t> Starts;
   for (size_t At = Iso.find("FSFSDEV3SPLXSMPL"); At != std::string::npos;
        At = Iso.find("FSFSDEV3SPLXSMPL", At + 1))
@@ -1425,7 +1429,7 @@ TEST(DiscImageTest, SixSamplesCutInsideTheThird) {
   ASSERT_EQ(Starts.size(), 6u);
   ASSERT_TRUE(std::is_sorted(Starts.begin(), Starts.end()));
   const size_t Cut = Starts[2] + 512 + 1001;
-  WriteFile(Scratch / "cut.iso", Iso.substr(0, Cut));
+  WriteBytes(Scratch / "cut.iso", Iso.substr(0, Cut));
 
   const std::string Source = Scratch / "cut.iso";
   const TConversion Run = Convert(Source, Scratch / "out");
@@ -1472,11 +1476,11 @@ void SetRecordLength(std::string* Image, size_t Record, uint32_t Length) {
 // directory of one name is entered under its identifier and a number.
 TEST(DiscImageTest, LoopsAreNotEntered) {
   TScratchDir Fixture;
-  WriteFile(Fixture / "tree/VOL1/SMP_0001.001", Sample("ONE", "", 1000));
-  WriteFile(Fixture / "tree/VOL1/SUB/SMP_0002.001", Sample("TWO", "", 1000));
-  WriteFile(Fixture / "tree/VOL2/SMP_0003.001", Sample("THREE", "", 1000));
+  WriteBytes(Fixture / "tree/VOL1/SMP_0001.001", Sample("ONE", "", 1000));
+  WriteBytes(Fixture / "tree/VOL1/SUB/SMP_0002.001", Sample("TWO", "", 1000));
+  WriteBytes(Fixture / "tree/VOL2/SMP_0003.001", Sample("THREE", "", 1000));
   ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
-  const std::string Iso = ReadFile(Fixture / "disc.iso");
+  const std::string Iso = ReadBytes(Fixture / "disc.iso");
   const size_t Sub = OneRecord(Iso, "SUB"), Vol1 = OneRecord(Iso, "VOL1");
   const size_t Vol2 = OneRecord(Iso, "VOL2");
   const size_t Sample1 = OneRecord(Iso, "SMP_0001.001;1");
@@ -1531,7 +1535,7 @@ TEST(DiscImageTest, LoopsAreNotEntered) {
     TScratchDir Scratch;
     std::string Image = Iso;
     Case.Patch(&Image);
-    WriteFile(Scratch / "disc.iso", Image);
+    WriteBytes(Scratch / "disc.iso", Image);
     const std::string Source = Scratch / "disc.iso";
     std::unique_ptr<TSourceMedia> Media = OpenImage(Source);
     ASSERT_TRUE(Media);
@@ -1560,14 +1564,14 @@ TEST(DiscImageTest, LoopsAreNotEntered) {
 // said once for its directory, whose other records are listed.
 TEST(DiscImageTest, DamagedRecordsAreSaidOutLoud) {
   TScratchDir Fixture;
-  WriteFile(Fixture / "tree/SMP_0001.001", Sample("ONE", "", 4096));
-  WriteFile(Fixture / "tree/SMP_0002.001", Sample("TWO", "", 3000));
-  WriteFile(Fixture / "tree/VOL1/SMP_0003.001", Sample("THREE", "", 1000));
-  WriteFile(Fixture / "tree/VOL1/SUB/SMP_0004.001", Sample("FOUR", "", 1000));
-  WriteFile(Fixture / "tree/VOL1/SUB/SMP_0005.001", Sample("FIVE", "", 1000));
-  WriteFile(Fixture / "tree/VOL2/SMP_0006.001", Sample("SIX", "", 1000));
+  WriteBytes(Fixture / "tree/SMP_0001.001", Sample("ONE", "", 4096));
+  WriteBytes(Fixture / "tree/SMP_0002.001", Sample("TWO", "", 3000));
+  WriteBytes(Fixture / "tree/VOL1/SMP_0003.001", Sample("THREE", "", 1000));
+  WriteBytes(Fixture / "tree/VOL1/SUB/SMP_0004.001", Sample("FOUR", "", 1000));
+  WriteBytes(Fixture / "tree/VOL1/SUB/SMP_0005.001", Sample("FIVE", "", 1000));
+  WriteBytes(Fixture / "tree/VOL2/SMP_0006.001", Sample("SIX", "", 1000));
   ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
-  const std::string Iso = ReadFile(Fixture / "disc.iso");
+  const std::string Iso = ReadBytes(Fixture / "disc.iso");
   const size_t One = OneRecord(Iso, "SMP_0001.001;1"), Two = OneRecord(Iso, "SMP_0002.001;1");
   const size_t Four = OneRecord(Iso, "SMP_0004.001;1"), Sub = OneRecord(Iso, "SUB");
   const uint32_t VolumeBlocks = uint32_t(Iso.size() / SectorSize);
@@ -1636,7 +1640,7 @@ TEST(DiscImageTest, DamagedRecordsAreSaidOutLoud) {
     std::string Image = Iso;
     Case.Patch(&Image);
     const std::string Source = Scratch / "disc.iso";
-    WriteFile(Source, Image);
+    WriteBytes(Source, Image);
     const TConversion Run = Convert(Source, Scratch / "out");
     std::vector<std::string> Said;
     for (const std::string& Line : Lines(Run.Text))
@@ -1663,7 +1667,7 @@ TEST(DiscImageTest, ADirectoryOutsideTheDiscIsNotRead) {
   WriteFixtureDisc(Fixture / "disc");
   const TFolderRun Folder = ConvertFolder(Fixture / "disc", Fixture / "from-folder");
   ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "disc.iso", {"-J"}));
-  std::string Image = ReadFile(Fixture / "disc.iso");
+  std::string Image = ReadBytes(Fixture / "disc.iso");
   const std::vector<size_t> Vol1 = FindRecords(Image, std::string("\0V\0O\0L\0"
                                                                   "1",
                                                                   8));
@@ -1672,7 +1676,7 @@ TEST(DiscImageTest, ADirectoryOutsideTheDiscIsNotRead) {
   Image += RandomBytes(1 << 20, 9);
   TScratchDir Scratch;
   const std::string Source = Scratch / "disc.iso";
-  WriteFile(Source, Image);
+  WriteBytes(Source, Image);
   const TConversion Run = Convert(Source, Scratch / "wav");
   EXPECT_EQ(ListFiles(Scratch / "wav"), Folder.Files);
   std::string Expected = Folder.Text;
@@ -1695,11 +1699,11 @@ TEST(DiscImageTest, ADirectoryOutsideTheDiscIsNotRead) {
 TEST(DiscImageTest, MultiExtentFiles) {
   TScratchDir Fixture;
   const std::string PartA = RandomBytes(4096, 11), PartB = RandomBytes(3000, 12);
-  WriteFile(Fixture / "tree/PARTA.BIN", PartA);
-  WriteFile(Fixture / "tree/PARTB.BIN", PartB);
-  WriteFile(Fixture / "tree/PARTC.BIN", "after");
+  WriteBytes(Fixture / "tree/PARTA.BIN", PartA);
+  WriteBytes(Fixture / "tree/PARTB.BIN", PartB);
+  WriteBytes(Fixture / "tree/PARTC.BIN", "after");
   ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "master.iso"));
-  const std::string Master = ReadFile(Fixture / "master.iso");
+  const std::string Master = ReadBytes(Fixture / "master.iso");
   const std::vector<size_t> First = FindRecords(Master, "PARTA.BIN;1");
   const std::vector<size_t> Second = FindRecords(Master, "PARTB.BIN;1");
   const std::vector<size_t> Third = FindRecords(Master, "PARTC.BIN;1");
@@ -1741,7 +1745,7 @@ TEST(DiscImageTest, MultiExtentFiles) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Label);
     TScratchDir Scratch;
-    WriteFile(Scratch / "disc.iso", Case.Image);
+    WriteBytes(Scratch / "disc.iso", Case.Image);
     std::unique_ptr<TSourceMedia> Media = OpenImage(Scratch / "disc.iso");
     ASSERT_TRUE(Media);
     const std::vector<TDirEntry> Root = List(*Media, Scratch / "disc.iso");
@@ -1785,10 +1789,10 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   WriteFixtureDisc(Scratch / "disc");
   const TFolderRun Folder = ConvertFolder(Scratch / "disc", Scratch / "from-folder");
   ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso", {"-J"}));
-  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  const std::string Iso = ReadBytes(Scratch / "disc.iso");
   // Cut where the last sample's data begin.
   const size_t Horn = RecordExtent(Iso, OneRecord(Iso, "SMP_0030.001;1"));
-  WriteFile(Scratch / "cut.iso", Iso.substr(0, Horn * SectorSize));
+  WriteBytes(Scratch / "cut.iso", Iso.substr(0, Horn * SectorSize));
 
   // A loop device attached read-only to an image: a block device, as a CD
   // drive is.
@@ -1844,14 +1848,14 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
   TOLVANE_NEED_FUSE();
   TScratchDir Scratch;
   const std::string Tree = Scratch / "tree";
-  WriteFile(Tree + "/AAAA", Sample("BEFORE", "", 1000));          // 2 sectors
-  WriteFile(Tree + "/F001", BuildVolumeFile("SCRATCHED"));        // right after it
-  WriteFile(Tree + "/SMP_0001.001", Sample("FIRST", "", 8000));   // 9, the last partly filled
-  WriteFile(Tree + "/SMP_0002.001", Sample("SECOND", "", 3000));  // right after it
-  WriteFile(Tree + "/SMP_0003.001", Sample("LONG", "", 250000));  // 245
-  WriteFile(Tree + "/SUB/SMP_0010.001", Sample("DEEP", "", 2000));
+  WriteBytes(Tree + "/AAAA", Sample("BEFORE", "", 1000));          // 2 sectors
+  WriteBytes(Tree + "/F001", BuildVolumeFile("SCRATCHED"));        // right after it
+  WriteBytes(Tree + "/SMP_0001.001", Sample("FIRST", "", 8000));   // 9, the last partly filled
+  WriteBytes(Tree + "/SMP_0002.001", Sample("SECOND", "", 3000));  // right after it
+  WriteBytes(Tree + "/SMP_0003.001", Sample("LONG", "", 250000));  // 245
+  WriteBytes(Tree + "/SUB/SMP_0010.001", Sample("DEEP", "", 2000));
   ASSERT_TRUE(MakeIso(Tree, Scratch / "disc.iso", {"-J", "-r"}));
-  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  const std::string Iso = ReadBytes(Scratch / "disc.iso");
   auto Extent = [&Iso](const std::string& Record) {
     return uint64_t(RecordExtent(Iso, OneRecord(Iso, Record)));
   };
@@ -1954,16 +1958,16 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
       SCOPED_TRACE(SectorBytes ? "a loop device of 2048-byte sectors" : "a loop device");
       const TLoopDevice Drive(Image, /*ReadOnly=*/true, SectorBytes);
       ASSERT_NE("", Drive.Device) << Drive.Error;
-      WriteFile(Run / "log", "");
+      WriteBytes(Run / "log", "");
       const std::string Target = Run / ("drive" + std::to_string(SectorBytes));
       TConversion FromDrive = Convert(Drive.Device, Target);
-      const std::string Log = ReadFile(Run / "log");
+      const std::string Log = ReadBytes(Run / "log");
       for (size_t At; (At = FromDrive.Text.find(Drive.Device)) != std::string::npos;)
         FromDrive.Text.replace(At, Drive.Device.size(), "SRC");
       EXPECT_EQ(FromDrive.Text, AsFile.Text);
       ASSERT_EQ(ListFiles(Target), Files);
       for (const std::string& File : Files)
-        EXPECT_TRUE(SameBytes(ReadFile(Target + "/" + File), ReadFile(Run / "file/" + File)))
+        EXPECT_TRUE(SameBytes(ReadBytes(Target + "/" + File), ReadBytes(Run / "file/" + File)))
             << File;
       EXPECT_LE(double(Occurrences(Log, " EIO\n")), Budget) << Log;
       EXPECT_GT(Occurrences(Log, " EIO\n"), 0u);
@@ -1978,11 +1982,11 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
 // read as lost, silent in its WAV, and said.
 TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   TScratchDir Scratch;
-  WriteFile(Scratch / "disc/SMP_0001.001", Sample("MENDED", "", 6000, 220));
-  WriteFile(Scratch / "disc/SMP_0002.001", Sample("LOST", "", 6000, 330));
+  WriteBytes(Scratch / "disc/SMP_0001.001", Sample("MENDED", "", 6000, 220));
+  WriteBytes(Scratch / "disc/SMP_0002.001", Sample("LOST", "", 6000, 330));
   const TFolderRun Folder = ConvertFolder(Scratch / "disc", Scratch / "from-folder");
   ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso"));
-  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  const std::string Iso = ReadBytes(Scratch / "disc.iso");
   const size_t Mended = RecordExtent(Iso, FindRecords(Iso, "SMP_0001.001;1").at(0));
   const size_t Lost = RecordExtent(Iso, FindRecords(Iso, "SMP_0002.001;1").at(0));
   std::string Bin = WrapAsRaw(Iso, TRawFormat::Mode1, false, 0, true);
@@ -1995,7 +1999,7 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
   for (const size_t Sector : {size_t(FirstDescriptorBlock), size_t(RootExtent(Iso))})
     Bin[Sector * RawSectorSize + Mode1DataOffset + 300] ^= 0x04;
   const std::string Source = Scratch / "disc.bin";
-  WriteFile(Source, Bin);
+  WriteBytes(Source, Bin);
 
   const TConversion Run = Convert(Source, Scratch / "wav");
   EXPECT_NE(Run.Text.find("-> LOST             Size: 12000       44100 Hz Mono...read error at: "
@@ -2007,11 +2011,11 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
       << Run.Text;
   ASSERT_EQ(ListFiles(Scratch / "wav"), Folder.Files);
   EXPECT_TRUE(
-      SameBytes(ReadFile(Scratch / "wav/MENDED.wav"), ReadFile(Folder.Target + "/MENDED.wav")));
-  std::string Silenced = ReadFile(Folder.Target + "/LOST.wav");
+      SameBytes(ReadBytes(Scratch / "wav/MENDED.wav"), ReadBytes(Folder.Target + "/MENDED.wav")));
+  std::string Silenced = ReadBytes(Folder.Target + "/LOST.wav");
   const size_t Data = Silenced.find("data") + 8;  // after the data chunk's header
   Silenced.replace(Data + 3584, SectorSize, SectorSize, '\0');
-  EXPECT_TRUE(SameBytes(ReadFile(Scratch / "wav/LOST.wav"), Silenced));
+  EXPECT_TRUE(SameBytes(ReadBytes(Scratch / "wav/LOST.wav"), Silenced));
 }
 
 // What a drive is asked for where sectors fail (the memory media's read
@@ -2023,12 +2027,12 @@ TEST(DiscImageTest, RawSectorsAreMendedOrLost) {
 // good: it is read once.
 TEST(DiscImageTest, ADriveIsAskedForEachBadSectorFewTimes) {
   TScratchDir Scratch;
-  WriteFile(Scratch / "disc/SMP_0001.001", Sample("LONG", "", 250000));  // 245 sectors
-  WriteFile(Scratch / "disc/SMP_0002.001", Sample("SHORT", "", 3000));
-  WriteFile(Scratch / "disc/F007", Sample("PAIR          -L", "", 3000));
-  WriteFile(Scratch / "disc/F008", Sample("PAIR          -R", "", 3000));
+  WriteBytes(Scratch / "disc/SMP_0001.001", Sample("LONG", "", 250000));  // 245 sectors
+  WriteBytes(Scratch / "disc/SMP_0002.001", Sample("SHORT", "", 3000));
+  WriteBytes(Scratch / "disc/F007", Sample("PAIR          -L", "", 3000));
+  WriteBytes(Scratch / "disc/F008", Sample("PAIR          -R", "", 3000));
   ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso"));
-  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  const std::string Iso = ReadBytes(Scratch / "disc.iso");
   auto FirstSector = [&Iso](const std::string& Record) {
     return uint64_t(RecordExtent(Iso, OneRecord(Iso, Record)));
   };
@@ -2094,7 +2098,8 @@ TEST(DiscImageTest, ADamagedDescriptorCostsOnlyItself) {
   ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "disc.iso", {"-J", "-R"}));
   ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "1999.iso",
                       {"-iso-level", "4", "-input-charset", "iso8859-1", "-J", "-R"}));
-  const std::string Iso = ReadFile(Fixture / "disc.iso"), Iso1999 = ReadFile(Fixture / "1999.iso");
+  const std::string Iso = ReadBytes(Fixture / "disc.iso"),
+                    Iso1999 = ReadBytes(Fixture / "1999.iso");
   // genisoimage's sets: primary, Joliet, terminator; at level 4 primary,
   // enhanced, Joliet, terminator.
   ASSERT_EQ(std::string({Iso[16 * SectorSize], Iso[17 * SectorSize], Iso[18 * SectorSize]}),
@@ -2175,12 +2180,13 @@ TEST(DiscImageTest, AnUnreadableDirectoryBlock) {
   // Sample I of MANY, and its name there.
   auto FileName = [](int I) { return "SMP_" + std::to_string(1000 + I).substr(1) + ".001"; };
   for (int I = 0; I < 100; ++I)
-    WriteFile(Fixture / "disc/MANY/" + FileName(I), Sample("T" + std::to_string(1000 + I), "", 50));
+    WriteBytes(Fixture / "disc/MANY/" + FileName(I),
+               Sample("T" + std::to_string(1000 + I), "", 50));
   const TFolderRun Folder = ConvertFolder(Fixture / "disc", Fixture / "from-folder");
   ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "joliet.iso", {"-J"}));
   ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "plain.iso"));
-  const std::string Joliet = ReadFile(Fixture / "joliet.iso");
-  const std::string Plain = ReadFile(Fixture / "plain.iso");
+  const std::string Joliet = ReadBytes(Fixture / "joliet.iso");
+  const std::string Plain = ReadBytes(Fixture / "plain.iso");
   auto BlockOf = [](const std::string& Iso, const std::string& Record) {
     return RecordExtent(Iso, OneRecord(Iso, Record));
   };
@@ -2255,7 +2261,7 @@ TEST(DiscImageTest, DamagedImagesNeverCrash) {
     SCOPED_TRACE(Layout->Label);
     TScratchDir Scratch;
     const std::string Source = MakeImage(Scratch, Fixture / "disc", *Layout);
-    const std::string Whole = ReadFile(Source);
+    const std::string Whole = ReadBytes(Source);
     ASSERT_GT(Whole.size(), 48 * Unit);
     std::mt19937 Random(5);
     for (int Round = 0; Round < 300; ++Round) {
@@ -2264,12 +2270,12 @@ TEST(DiscImageTest, DamagedImagesNeverCrash) {
       for (size_t I = 0; I < Changes; ++I)
         Image[16 * Unit + Random() % (32 * Unit)] = char(Random());
       if (Round % 3 == 0) Image.resize(Random() % Image.size());
-      WriteFile(Source, Image);
+      WriteBytes(Source, Image);
       const TConversion Run = Convert(Source, Scratch / ("out" + std::to_string(Round)));
       ASSERT_NE(Run.Text.find("COPYRIGHT REMINDER"), std::string::npos) << Round;
     }
     for (size_t Size = 0; Size < 64 * Unit; Size += Unit / 2) {
-      WriteFile(Source, Whole.substr(0, Size));
+      WriteBytes(Source, Whole.substr(0, Size));
       const TConversion Run = Convert(Source, Scratch / ("cut" + std::to_string(Size)));
       ASSERT_NE(Run.Text.find("COPYRIGHT REMINDER"), std::string::npos) << Size;
     }
@@ -2296,7 +2302,7 @@ TEST(DiscImageTest, UnderWindowsRulesARockRidgeImageShowsItsIsoNames) {
   std::unique_ptr<TSourceMedia> Media = OpenSourceMedia(Image, &Error);
 #else
   TScratchDir Fixture;
-  for (const auto& [Name, Bytes] : RockRidgeDiscFiles()) WriteFile(Fixture / "rr/" + Name, Bytes);
+  for (const auto& [Name, Bytes] : RockRidgeDiscFiles()) WriteBytes(Fixture / "rr/" + Name, Bytes);
   const std::string Image = Fixture / "rock-ridge.iso";
   ASSERT_TRUE(MakeIso(Fixture / "rr", Image, {"-R"}));
   std::string Error;
@@ -2335,15 +2341,15 @@ TEST(DiscImageTest, CueSheetNamesInACodePage) {
     GTEST_SKIP() << "no image mastered at " << DemoIso << " (scripts/windows.sh makes it)";
   if (GetACP() != 1252 && GetACP() != 932)
     GTEST_SKIP() << "the cases are those of code pages 1252 and 932; this system's is " << GetACP();
-  const std::string Bin = WrapAsRaw(ReadFile(DemoIso), TRawFormat::Mode1);
+  const std::string Bin = WrapAsRaw(ReadBytes(DemoIso), TRawFormat::Mode1);
   const std::vector<std::string> FromImage = {
       "DEMO VOLUME 1/PADS/PAD C4.wav", "DEMO VOLUME 1/TONES/SINE A4.wav",
       "DEMO VOLUME 1/TONES/SINE C5.wav", "DEMO VOLUME 2/BELL E5.wav"};
   const bool In932 = GetACP() == 932;
 #else
-  WriteFile(Fixture / "tree/SMP_1", Sample("LEAD C4", "", 3000, 262));
+  WriteBytes(Fixture / "tree/SMP_1", Sample("LEAD C4", "", 3000, 262));
   ASSERT_TRUE(MakeIso(Fixture / "tree", Fixture / "disc.iso"));
-  const std::string Bin = WrapAsRaw(ReadFile(Fixture / "disc.iso"), TRawFormat::Mode1);
+  const std::string Bin = WrapAsRaw(ReadBytes(Fixture / "disc.iso"), TRawFormat::Mode1);
   const std::vector<std::string> FromImage = {"LEAD C4.wav"};
 #endif
   // The one name in UTF-8 and in code page 1252 (whose bytes 932 reads as
@@ -2385,10 +2391,10 @@ TEST(DiscImageTest, CueSheetNamesInACodePage) {
 #endif
     TScratchDir Scratch;
     for (const std::string& Name : Case.Present)
-      WriteFile(Scratch / Name, Name == Read ? Bin : "no disc");
+      WriteBytes(Scratch / Name, Name == Read ? Bin : "no disc");
     const std::string Sheet = Scratch / "disc.cue";
-    WriteFile(Sheet, "FILE \"" + Case.Named +
-                         "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+    WriteBytes(Sheet, "FILE \"" + Case.Named +
+                          "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
     const TConversion Run = Convert(Sheet, Scratch / "wav");
     if (std::count(Case.Present.begin(), Case.Present.end(), Read))
       EXPECT_EQ(ListFiles(Scratch / "wav"), FromImage) << Run.Text;

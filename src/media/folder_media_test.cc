@@ -21,11 +21,11 @@ namespace {
 
 TEST(FolderMedia, ListsEveryEntryWithKindSizeAndHiddenFlag) {
   TScratchDir Dir;
-  WriteFile(Dir / "b", "12345");
-  WriteFile(Dir / "B", "");
-  WriteFile(Dir / ".dot", "x");
-  WriteFile(Dir / "\xff", "xy");
-  WriteFile(Dir / "sub/inner", "");
+  WriteBytes(Dir / "b", "12345");
+  WriteBytes(Dir / "B", "");
+  WriteBytes(Dir / ".dot", "x");
+  WriteBytes(Dir / "\xff", "xy");
+  WriteBytes(Dir / "sub/inner", "");
   ASSERT_EQ(0, mkfifo((Dir / "fifo").c_str(), 0644));
   ASSERT_EQ(0, symlink("b", (Dir / "to-file").c_str()));
   ASSERT_EQ(0, symlink("sub", (Dir / "to-dir").c_str()));
@@ -66,7 +66,7 @@ TEST(FolderMedia, ListsEveryEntryWithKindSizeAndHiddenFlag) {
 
 TEST(FolderMedia, OpensOnlyRegularFilesAndReadsShortAtTheEnd) {
   TScratchDir Dir;
-  WriteFile(Dir / "data", "0123456789");
+  WriteBytes(Dir / "data", "0123456789");
   ASSERT_EQ(0, mkfifo((Dir / "fifo").c_str(), 0644));
   TFolderMedia Media;
   std::string Error;
@@ -93,8 +93,8 @@ TEST(FolderMedia, OpensOnlyRegularFilesAndReadsShortAtTheEnd) {
 
 TEST(FolderMedia, LookupFindsRegularFilesHiddenOrNot) {
   TScratchDir Dir;
-  WriteFile(Dir / ".F008", "1234");
-  WriteFile(Dir / "sub/x", "");
+  WriteBytes(Dir / ".F008", "1234");
+  WriteBytes(Dir / "sub/x", "");
   TFolderMedia Media;
   TDirEntry Entry;
   ASSERT_TRUE(Media.LookupFile(Dir / ".F008", &Entry));
@@ -107,7 +107,7 @@ TEST(FolderMedia, LookupFindsRegularFilesHiddenOrNot) {
 
 #else
 void PutSample(const std::string& Path, const TSynthSample& S) {
-  WriteFile(Path, BuildSampleFile(S));
+  WriteBytes(Path, BuildSampleFile(S));
 }
 
 TEST(FolderMedia, TheAttributeFilterOfTheWalk) {

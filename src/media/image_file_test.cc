@@ -602,9 +602,10 @@ TWriteFixture TocFixture(const std::string& Iso, const TTocOptions& Options, boo
   return [&Iso, Options, Packed](const std::string& Folder) {
     const TTocImage Image =
         MakeTocImage(TocSectors(Iso, Options.Mode, TocTrackAddress(Options)), Options);
-    WriteFile(JoinPath(Folder, "disc.toc"), Image.Toc);
+    WriteBytes(JoinPath(Folder, "disc.toc"), Image.Toc);
     for (const auto& [Name, Bytes] : Image.Files)
-      WriteFile(JoinPath(Folder, Name + (Packed ? ".ecm" : "")), Packed ? EncodeEcm(Bytes) : Bytes);
+      WriteBytes(JoinPath(Folder, Name + (Packed ? ".ecm" : "")),
+                 Packed ? EncodeEcm(Bytes) : Bytes);
     return JoinPath(Folder, "disc.toc");
   };
 }
@@ -613,9 +614,9 @@ TWriteFixture TocFixture(const std::string& Iso, const TTocOptions& Options, boo
 // disc.cue.
 TWriteFixture EcmFixture(std::string Image, const std::string& Name, std::string Sheet = "") {
   return [Image = std::move(Image), Name, Sheet = std::move(Sheet)](const std::string& Folder) {
-    WriteFile(JoinPath(Folder, Name), EncodeEcm(Image));
+    WriteBytes(JoinPath(Folder, Name), EncodeEcm(Image));
     if (Sheet.empty()) return JoinPath(Folder, Name);
-    WriteFile(JoinPath(Folder, "disc.cue"), Sheet);
+    WriteBytes(JoinPath(Folder, "disc.cue"), Sheet);
     return JoinPath(Folder, "disc.cue");
   };
 }
@@ -630,10 +631,10 @@ std::string FormatsIso(const TScratchDir& Scratch) {
   return ProbePath(IsoPath) == TPathKind::File ? IsoPath : "";
 #else
   const std::string IsoPath = Scratch / "disc.iso";
-  WriteFile(Scratch / "tree/F001", BuildVolumeFile("FORMATS"));
-  WriteFile(Scratch / "tree/F007", BuildSampleFile(Tone("PAIR          -L", 9000)));
-  WriteFile(Scratch / "tree/F008", BuildSampleFile(Tone("PAIR          -R", 9000)));
-  WriteFile(Scratch / "tree/SUB/SMP_0002.001", BuildSampleFile(Tone("DEEPER", 30000)));
+  WriteBytes(Scratch / "tree/F001", BuildVolumeFile("FORMATS"));
+  WriteBytes(Scratch / "tree/F007", BuildSampleFile(Tone("PAIR          -L", 9000)));
+  WriteBytes(Scratch / "tree/F008", BuildSampleFile(Tone("PAIR          -R", 9000)));
+  WriteBytes(Scratch / "tree/SUB/SMP_0002.001", BuildSampleFile(Tone("DEEPER", 30000)));
   return MakeIso(Scratch / "tree", IsoPath, {"-J"}) ? IsoPath : "";
 #endif
 }
@@ -654,7 +655,7 @@ TEST(ImageFileTest, TocAndEcmImagesConvertLikeTheirIso) {
   TScratchDir Scratch;
   const std::string IsoPath = FormatsIso(Scratch);
   if (IsoPath.empty()) GTEST_SKIP() << "no image mastered (scripts/windows.sh makes it)";
-  const std::string Iso = ReadFile(IsoPath);
+  const std::string Iso = ReadBytes(IsoPath);
   const std::string FromIso = Scratch / "from-iso";
   const std::string IsoText = Convert(IsoPath, FromIso);
   const std::vector<std::string> Files = ListFiles(FromIso);
@@ -724,8 +725,8 @@ TEST(ImageFileTest, TocAndEcmImagesConvertLikeTheirIso) {
     EXPECT_EQ(Written, Files);
     if (Written != Files) continue;
     for (const std::string& File : Files)
-      EXPECT_TRUE(SameBytes(ReadFile(JoinPath(Target, NativePath(File))),
-                            ReadFile(JoinPath(FromIso, NativePath(File)))))
+      EXPECT_TRUE(SameBytes(ReadBytes(JoinPath(Target, NativePath(File))),
+                            ReadBytes(JoinPath(FromIso, NativePath(File)))))
           << File;
   }
 }
@@ -737,9 +738,9 @@ TEST(ImageFileTest, AnEcmFileCutShort) {
   const std::string IsoPath = FormatsIso(Scratch);
   if (IsoPath.empty()) GTEST_SKIP() << "no image mastered (scripts/windows.sh makes it)";
   const std::string Ecm =
-      EncodeEcm(WrapAsRaw(ReadFile(IsoPath), TRawFormat::Mode1, false, 0, true));
+      EncodeEcm(WrapAsRaw(ReadBytes(IsoPath), TRawFormat::Mode1, false, 0, true));
   // A quarter of it ends inside a file.
-  WriteFile(Scratch / "cut.bin.ecm", Ecm.substr(0, Ecm.size() / 4));
+  WriteBytes(Scratch / "cut.bin.ecm", Ecm.substr(0, Ecm.size() / 4));
   const std::string Text = Convert(Scratch / "cut.bin.ecm", Scratch / "wav");
   EXPECT_NE(Text.find("ERROR reading disc: " + Scratch / "cut.bin.ecm" +
                       ": the image is cut short: it holds "),
@@ -765,8 +766,8 @@ TEST(ImageFileTest, TocFixturesReadAsCdrdaoReadsThem) {
       Options.AudioFirst = AudioFirst;
       const TTocImage Image =
           MakeTocImage(TocSectors(Iso, Mode, TocTrackAddress(Options)), Options);
-      WriteFile(Scratch / "disc.toc", Image.Toc);
-      for (const auto& [Name, Bytes] : Image.Files) WriteFile(Scratch / Name, Bytes);
+      WriteBytes(Scratch / "disc.toc", Image.Toc);
+      for (const auto& [Name, Bytes] : Image.Files) WriteBytes(Scratch / Name, Bytes);
       ASSERT_TRUE(RunTool({"toc2cue", Scratch / "disc.toc", Scratch / "disc.cue"}));
       for (const char* Read : {"disc.toc", "disc.cue"}) {
         SCOPED_TRACE(Read);
@@ -790,7 +791,7 @@ TEST(ImageFileTest, ReasonsOfTheSystem) {
   EXPECT_FALSE(OpenImageFile(Files, "/proc/self/mem", false, &Error).Sectors);
   EXPECT_EQ(Error, std::strerror(EIO));
   TScratchDir Scratch;
-  WriteFile(Scratch / "folder/x", "");
+  WriteBytes(Scratch / "folder/x", "");
   EXPECT_FALSE(OpenImageFile(Files, Scratch / "folder", false, &Error).Sectors);
   EXPECT_EQ(Error, std::strerror(EISDIR));
 }

@@ -25,7 +25,7 @@ TConverted Convert(const std::string& Source, const std::string& Target) {
   Run.Program({Source, Target, "-r"});
   TConverted Converted{Run.Text(), {}};
   for (const std::string& File : ListFiles(Target))
-    Converted.Files[File] = ReadFile(Target + "/" + File);
+    Converted.Files[File] = ReadBytes(Target + "/" + File);
   return Converted;
 }
 
@@ -59,7 +59,7 @@ void ExpectConvertsLike(const TConverted& Expected, const std::string& ExpectedS
 // Writes Image's files into Dir; the path of the one to give.
 std::string WriteImage(const TFixtureImage& Image, const std::string& Dir) {
   for (const TFixtureFile& File : Image)
-    WriteFile(Dir + PathSeparator + File.Name, FixtureBytes(File));
+    WriteBytes(Dir + PathSeparator + File.Name, FixtureBytes(File));
   return Dir + PathSeparator + Image.front().Name;
 }
 
@@ -67,7 +67,7 @@ std::string WriteImage(const TFixtureImage& Image, const std::string& Dir) {
 // The demo disc's files written into Dir, and its ISO image mastered as
 // scripts/windows.sh masters it for the Windows suite.
 std::string MasterDemoIso(const TScratchDir& Scratch) {
-  for (const auto& [Name, Bytes] : DemoDiscFiles()) WriteFile(Scratch / ("demo/" + Name), Bytes);
+  for (const auto& [Name, Bytes] : DemoDiscFiles()) WriteBytes(Scratch / ("demo/" + Name), Bytes);
   EXPECT_TRUE(MakeIso(Scratch / "demo", Scratch / "demo.iso", {"-J"}));
   return Scratch / "demo.iso";
 }
@@ -94,7 +94,7 @@ TEST(ImageFormatsTestingTest, EveryFormatAndSectorSizeConvertsLikeItsIso) {
   Formats.insert(Formats.end(), SectorFormatsAlone().begin(), SectorFormatsAlone().end());
   for (const TImageFormat& Format : Formats) {
     SCOPED_TRACE(Format.Name);
-    const TFixtureDisc Disc = {{DataTrack(ReadFile(Iso), Format.Sectors)}};
+    const TFixtureDisc Disc = {{DataTrack(ReadBytes(Iso), Format.Sectors)}};
     const std::string Dir = Scratch / Format.Name;
     const TFixtureImage Image = Format.Make(Disc);
     const std::string Given = WriteImage(Image, Dir);
@@ -126,9 +126,9 @@ const TImageFormat& FormatNamed(const std::string& Name) {
 // the volume is small, and the programs run side by side.
 TEST(ImageFormatsTestingTest, OtherProgramsFindTheVolumeWhereTheMakersPutIt) {
   TScratchDir Scratch;
-  WriteFile(Scratch / "tree/F001", BuildVolumeFile("SMALL"));
+  WriteBytes(Scratch / "tree/F001", BuildVolumeFile("SMALL"));
   ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "small.iso", {"-no-pad"}));
-  const std::string Iso = ReadFile(Scratch / "small.iso");
+  const std::string Iso = ReadBytes(Scratch / "small.iso");
   std::vector<std::string> Names;
   std::vector<std::future<bool>> Runs;
   for (const char* Name : {"nrg-dao-2048", "nrg-dao-2336", "nrg-dao-2352", "nrg-dao-2448",
@@ -144,13 +144,13 @@ TEST(ImageFormatsTestingTest, OtherProgramsFindTheVolumeWhereTheMakersPutIt) {
   for (size_t I = 0; I < Runs.size(); ++I) {
     SCOPED_TRACE(Names[I]);
     EXPECT_TRUE(Runs[I].get());
-    EXPECT_TRUE(
-        SameBytes(ReadFile(Scratch / (Names[I] + "/disc." + Names[I].substr(0, 3) + ".iso")), Iso));
+    EXPECT_TRUE(SameBytes(
+        ReadBytes(Scratch / (Names[I] + "/disc." + Names[I].substr(0, 3) + ".iso")), Iso));
   }
   const std::string Nrg = Scratch / "nrg-dao-2048/disc.nrg";
   ASSERT_TRUE(RunTool({"nrg2iso", Nrg, Scratch / "nrg2iso.iso"}));
-  const std::string Extracted = ReadFile(Scratch / "nrg2iso.iso");
-  EXPECT_EQ(Extracted.size(), ReadFile(Nrg).size() - 150 * 2048);
+  const std::string Extracted = ReadBytes(Scratch / "nrg2iso.iso");
+  EXPECT_EQ(Extracted.size(), ReadBytes(Nrg).size() - 150 * 2048);
   EXPECT_TRUE(SameBytes(Extracted.substr(0, Iso.size()), Iso));
 }
 
@@ -165,16 +165,16 @@ TEST(ImageFormatsTestingTest, SessionsAndDataAfterAudio) {
   TScratchDir Scratch;
   const std::string First = Scratch / "first", Second = Scratch / "second", Both = Scratch / "both";
   for (const std::string& Tree : {First, Both}) {
-    WriteFile(Tree + "/VOL1/F001", BuildVolumeFile("FIRST SESSION"));
-    WriteFile(Tree + "/VOL1/SMP_0001.001", BuildSampleFile(Tone("EARLY", 3000, 22050, 262)));
+    WriteBytes(Tree + "/VOL1/F001", BuildVolumeFile("FIRST SESSION"));
+    WriteBytes(Tree + "/VOL1/SMP_0001.001", BuildSampleFile(Tone("EARLY", 3000, 22050, 262)));
   }
   for (const std::string& Tree : {Second, Both}) {
-    WriteFile(Tree + "/VOL2/F001", BuildVolumeFile("SECOND SESSION"));
-    WriteFile(Tree + "/VOL2/SMP_0002.001", BuildSampleFile(Tone("LATE", 3400, 22050, 330)));
+    WriteBytes(Tree + "/VOL2/F001", BuildVolumeFile("SECOND SESSION"));
+    WriteBytes(Tree + "/VOL2/SMP_0002.001", BuildSampleFile(Tone("LATE", 3400, 22050, 330)));
   }
   const std::vector<std::string> Trees = {"-J", "-R"};
   ASSERT_TRUE(MakeIso(First, Scratch / "first.iso", Trees));
-  const std::string FirstIso = ReadFile(Scratch / "first.iso");
+  const std::string FirstIso = ReadBytes(Scratch / "first.iso");
   // A later session starts 11400 sectors after the one before ends: its
   // lead-out, the next lead-in and pregap. In one session, a track's
   // pregap of 150 sectors lies between.
@@ -186,7 +186,7 @@ TEST(ImageFormatsTestingTest, SessionsAndDataAfterAudio) {
     if (Merged) Options.insert(Options.end(), {"-M", Scratch / "first.iso"});
     const std::string Iso = Scratch / ("at-" + std::to_string(At) + ".iso");
     EXPECT_TRUE(MakeIso(Tree, Iso, Options));
-    return ReadFile(Iso);
+    return ReadBytes(Iso);
   };
   const std::string Merged = Master(Second, AfterFirst, true);
   const std::string LaterAlone = Master(Second, AfterAudio, false);

@@ -144,8 +144,8 @@ void PutDisc(const TScratchDir& Source) {
   const char* Names[] = {"A:B",          "PIANO",     "Piano",  "\xc3\x89TUDE",
                          "\xc3\xa9TUDE", "\xe9t\xe9", "COM\xb9"};
   for (int Number = 1; Number <= 7; ++Number)
-    WriteFile(Source / ("SMP_" + std::to_string(Number)),
-              BuildSampleFile(Tone(Names[Number - 1], 100 * Number)));
+    WriteBytes(Source / ("SMP_" + std::to_string(Number)),
+               BuildSampleFile(Tone(Names[Number - 1], 100 * Number)));
 }
 
 // The files each kind of rules gives the disc, and the data bytes each holds.
@@ -213,7 +213,7 @@ TEST(FuseMounts, ConversionsOntoRealMounts) {
     } else {
       // A blank in the image's name, which mountinfo writes as "\040".
       Under = Scratch / "stick image.img";
-      WriteFile(Under, "");
+      WriteBytes(Under, "");
       ASSERT_EQ(0, truncate(Under.c_str(), 16 << 20));
       std::vector<std::string> Make = Case.Make;
       Make.push_back(Under);
@@ -240,7 +240,7 @@ TEST(FuseMounts, ConversionsOntoRealMounts) {
     for (const auto& File : Files) Names.push_back(File.first);
     EXPECT_EQ(Names, ListFiles(Target)) << Run.Text();
     for (const auto& File : Files)
-      EXPECT_EQ(44 + File.second, ReadFile(Target + "/" + File.first).size()) << File.first;
+      EXPECT_EQ(44 + File.second, ReadBytes(Target + "/" + File.first).size()) << File.first;
   }
 }
 

@@ -44,7 +44,7 @@ bool RunCommand(const std::vector<std::string>& Args, std::string* Output) {
   int Status = -1;
   while (Child > 0 && waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
   }
-  if (Output) *Output = ReadFile(Log);
+  if (Output) *Output = ReadBytes(Log);
   unlink(Log);
   return Child > 0 && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }

@@ -13,7 +13,7 @@ TEST(SystemTarget, AFileReachesItsPathOnlyWhenCommitted) {
   TScratchDir Dir;
   std::unique_ptr<TTarget> Target = OpenSystemTarget();
   const std::string Path = Dir / "A.wav";
-  WriteFile(Path, "earlier");
+  WriteBytes(Path, "earlier");
   std::string Error;
   std::unique_ptr<TTargetFile> File = Target->CreateTemporary(Path, &Error);
   ASSERT_TRUE(File) << Error;
@@ -27,10 +27,10 @@ TEST(SystemTarget, AFileReachesItsPathOnlyWhenCommitted) {
   for (const TDirEntry& Entry : Entries)
     EXPECT_TRUE(Entry.Name == "A.wav" || (Entry.Hidden && IsTemporaryName(Entry.Name)))
         << Entry.Name;
-  EXPECT_EQ("earlier", ReadFile(Path));
+  EXPECT_EQ("earlier", ReadBytes(Path));
   ASSERT_TRUE(File->Commit(Path, &Error)) << Error;
   File.reset();
-  EXPECT_EQ("head-body-tail", ReadFile(Path));
+  EXPECT_EQ("head-body-tail", ReadBytes(Path));
   EXPECT_EQ(std::vector<std::string>{"A.wav"}, ListFiles(Dir.Path()));
   ASSERT_TRUE(ListFolder(Dir.Path(), &Entries, &Error)) << Error;
   ASSERT_EQ(1u, Entries.size());
@@ -43,14 +43,14 @@ TEST(SystemTarget, AFileReachesItsPathOnlyWhenCommitted) {
   ASSERT_TRUE(File->Write("short", 5, &Error));
   ASSERT_TRUE(File->Commit(Path, &Error)) << Error;
   File.reset();
-  EXPECT_EQ("short", ReadFile(Path));
+  EXPECT_EQ("short", ReadBytes(Path));
 
   // Dropped without a commit, the file is gone and the path untouched.
   File = Target->CreateTemporary(Path, &Error);
   ASSERT_TRUE(File) << Error;
   ASSERT_TRUE(File->Write("gone", 4, &Error));
   File.reset();
-  EXPECT_EQ("short", ReadFile(Path));
+  EXPECT_EQ("short", ReadBytes(Path));
   EXPECT_EQ(std::vector<std::string>{"A.wav"}, ListFiles(Dir.Path()));
 }
 
@@ -59,7 +59,7 @@ TEST(SystemTarget, ACommitThatFailsLeavesNothing) {
   std::unique_ptr<TTarget> Target = OpenSystemTarget();
   // A folder in the way of the file.
   Target->MakeFolders(Dir / "A.wav");
-  WriteFile(Dir / "A.wav/inside", "keep");
+  WriteBytes(Dir / "A.wav/inside", "keep");
   std::string Error;
   std::unique_ptr<TTargetFile> File = Target->CreateTemporary(Dir / "A.wav", &Error);
   ASSERT_TRUE(File) << Error;
@@ -77,7 +77,7 @@ TEST(SystemTarget, FoldersMadeAndRemovedWhenEmpty) {
   std::unique_ptr<TTarget> Target = OpenSystemTarget();
   EXPECT_EQ("", Target->MakeFolders(Dir / NativePath("a/b/c")));
   EXPECT_EQ("", Target->MakeFolders(Dir / NativePath("a/b")));  // there already
-  WriteFile(Dir / "file", "in the way");
+  WriteBytes(Dir / "file", "in the way");
   EXPECT_NE("", Target->MakeFolders(Dir / "file"));
   EXPECT_NE("", Target->MakeFolders(Dir / NativePath("file/below")));
   Target->RemoveEmptyFolder(Dir / NativePath("a/b"));

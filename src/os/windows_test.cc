@@ -32,7 +32,7 @@ std::wstring CurrentFolder() {
 }
 
 void PutSample(const std::string& Path, const TSynthSample& S) {
-  WriteFile(Path, BuildSampleFile(S));
+  WriteBytes(Path, BuildSampleFile(S));
 }
 
 TEST(WindowsPaths, SystemCallsGetTheLongFormOfTheFullPath) {
@@ -197,7 +197,7 @@ TEST(WindowsNames, ListedNamesReachTheSystemUntouched) {
 // point is a link only when its tag is a name surrogate.
 TEST(WindowsListing, FoldersThatAreReparsePoints) {
   TScratchDir Dir;
-  WriteFile(Dir / "placeholder", "12345");
+  WriteBytes(Dir / "placeholder", "12345");
   const std::wstring Real = SystemPath(Dir / "placeholder"), Missing = SystemPath(Dir / "none");
   constexpr DWORD Folder = FILE_ATTRIBUTE_DIRECTORY, Reparse = FILE_ATTRIBUTE_REPARSE_POINT;
   constexpr DWORD WslLink = 0xA000001D;  // IO_REPARSE_TAG_LX_SYMLINK
@@ -246,7 +246,7 @@ TEST(WindowsSharing, WhatAnotherProgramsOpenFileAllows) {
   // read sharing only.
   TScratchDir Dir;
   const std::string Path = Dir / "SMP_1";
-  WriteFile(Path, "sample bytes");
+  WriteBytes(Path, "sample bytes");
   struct {
     const char* What;
     DWORD Access, Share;
@@ -399,9 +399,9 @@ TEST(WindowsConsole, ControlCharactersShowAsQuestionMarks) {
   const std::string Source = Scratch /
                              "disc\xc2\x9b"
                              "2J\xc3\xa9";  // U+009B CSI, then é
-  WriteFile(Source + "\\SMP_1", BuildSampleFile(Tone("CLS\x1b[2J\x9d"
-                                                     "1m\xe9",
-                                                     100)));
+  WriteBytes(Source + "\\SMP_1", BuildSampleFile(Tone("CLS\x1b[2J\x9d"
+                                                      "1m\xe9",
+                                                      100)));
   // A console of this process's own, which the program writes to.
   FreeConsole();
   ASSERT_TRUE(AllocConsole());
@@ -519,7 +519,7 @@ TEST(WindowsFiles, FilesOnACdDriveAreReadPastTheCache) {
   TScratchDir Dir;
   const std::string Path = Dir / "SMP_0001.001";
   const std::string Bytes = RandomBytes(5 * 2048 + 100, 5);
-  WriteFile(Path, Bytes);
+  WriteBytes(Path, Bytes);
   std::string Error;
   {
     const std::unique_ptr<TSourceFile> OnDisk = OpenSourceFile(Path, TShare::None, &Error);
@@ -589,7 +589,7 @@ TEST(WindowsTarget, ARenameThatFailsWhileAnotherProgramHoldsTheFile) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Failures);
     TScratchDir Target;
-    WriteFile(Target / "TONE.wav", "earlier");
+    WriteBytes(Target / "TONE.wav", "earlier");
     RenamesToFail = Case.Failures;
     TCapturedRun Run("o\n");
     Run.State.Target = OpenSystemTarget(RenameFailingWhileHeld);
@@ -598,7 +598,7 @@ TEST(WindowsTarget, ARenameThatFailsWhileAnotherProgramHoldsTheFile) {
                                "\\\\TONE.wav: " + SystemText(ERROR_SHARING_VIOLATION) +
                                "\nSkipped\n";
     EXPECT_NE(std::string::npos, Run.Text().find(Case.Written ? "DONE\n" : Failed)) << Run.Text();
-    EXPECT_EQ(Case.Written ? WavHeaderSize + 100 : 7, ReadFile(Target / "TONE.wav").size());
+    EXPECT_EQ(Case.Written ? WavHeaderSize + 100 : 7, ReadBytes(Target / "TONE.wav").size());
     EXPECT_EQ(std::vector<std::string>{"TONE.wav"}, ListFiles(Target.Path()));
     // Shown once it has its name.
     EXPECT_EQ(0u, GetFileAttributesW(SystemPath(Target / "TONE.wav").c_str()) &
@@ -626,7 +626,7 @@ TEST(WindowsInterrupt, CtrlCRemovesTheTemporaryBeingWritten) {
   for (bool Earlier : {false, true}) {
     SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
     TScratchDir Target;
-    if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
+    if (Earlier) WriteBytes(Target / "TONE.wav", "the earlier conversion");
     SetEnvironmentVariableW(WideText(ChildTarget).c_str(), WideText(Target.Path()).c_str());
     wchar_t Self[MAX_PATH];
     GetModuleFileNameW(nullptr, Self, MAX_PATH);
@@ -646,7 +646,7 @@ TEST(WindowsInterrupt, CtrlCRemovesTheTemporaryBeingWritten) {
     EXPECT_EQ(DWORD(STATUS_CONTROL_C_EXIT), Status);
     EXPECT_EQ(Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
               ListFiles(Target.Path()));
-    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
+    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadBytes(Target / "TONE.wav"));
   }
 }
 

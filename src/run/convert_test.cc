@@ -51,7 +51,7 @@ struct TConvertTest : ::testing::Test {
   }
   std::unique_ptr<TAxkSample> Load(const TSynthSample& S,
                                    const std::string& Name = "SMP_0001.001") {
-    WriteFile(Source / Name, BuildSampleFile(S));
+    WriteBytes(Source / Name, BuildSampleFile(S));
     return std::make_unique<TAxkSample>(*State.Media, Source / Name);
   }
   bool Write(const TAxkSample& Sample) {
@@ -69,7 +69,7 @@ TEST_F(TConvertTest, LoopedFileByteForByte) {
   ASSERT_TRUE(Write(*Sample));
   EXPECT_EQ("DONE\n", Captured.Text());
 
-  const std::string File = ReadFile(Target / "LOOP.wav");
+  const std::string File = ReadBytes(Target / "LOOP.wav");
   ASSERT_EQ(WavHeaderSize + 1000 + LoopBlockSize, File.size());
   const char Fmt[] =
       "RIFF\xfe\x07\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
@@ -115,7 +115,7 @@ TEST_F(TConvertTest, LibsndfileReadsItBack) {
 TEST_F(TConvertTest, StereoPairReadsBackAsTwoChannels) {
   TSynthSample Left = Tone("PAD           -L", 20000, 44100);
   TSynthSample Right = Tone("PAD           -R", 20000, 44100, 1000);
-  WriteFile(Source / "SMP_0001.002", BuildSampleFile(Right));
+  WriteBytes(Source / "SMP_0001.002", BuildSampleFile(Right));
   auto Sample = Load(Left);
   ASSERT_TRUE(Sample->Stereo());
   ASSERT_TRUE(Write(*Sample));
@@ -153,13 +153,13 @@ TEST_F(TConvertTest, TargetTree) {
 // The paths are shown as built, with the platform's separator, and the
 // system's reason after them.
 TEST_F(TConvertTest, FailuresEndTheLine) {
-  WriteFile(Target / "KIT", "a file where the folder should be");
+  WriteBytes(Target / "KIT", "a file where the folder should be");
   TSynthSample S = Tone("TONE", 100);
   S.FolderName = "KIT";
   EXPECT_FALSE(Write(*Load(S)));
   // A folder in the way of the file: every byte is written, but the file
   // cannot take the folder's place.
-  WriteFile(Target / "TONE.wav/inside", "keep");
+  WriteBytes(Target / "TONE.wav/inside", "keep");
   EXPECT_FALSE(Write(*Load(Tone("TONE", 100))));
   // The file in the way of the folder is why the file cannot be created.
 #ifdef _WIN32
@@ -179,20 +179,20 @@ TEST_F(TConvertTest, FailuresEndTheLine) {
 TEST_F(TConvertTest, AReadOnlyFileIsNotReplaced) {
   // Windows would refuse to replace it (Wine would not: what matters is
   // that tolvane does not ask).
-  WriteFile(Target / "TONE.wav", "the earlier conversion");
+  WriteBytes(Target / "TONE.wav", "the earlier conversion");
   ASSERT_TRUE(SetAttributes(Target / "TONE.wav", FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(Write(*Load(Tone("TONE", 3000))));
   EXPECT_EQ("ERROR creating file: " + Target.Path() +
                 "\\\\TONE.wav: " + SystemText(ERROR_ACCESS_DENIED) + "\nSkipped\n",
             Captured.Text());
-  EXPECT_EQ("the earlier conversion", ReadFile(Target / "TONE.wav"));
+  EXPECT_EQ("the earlier conversion", ReadBytes(Target / "TONE.wav"));
   EXPECT_EQ(std::vector<std::string>{"TONE.wav"}, ListFiles(Target.Path()));
   // Once it may be written, it is (in a new run, which has not claimed the
   // path yet).
   ASSERT_TRUE(SetAttributes(Target / "TONE.wav", FILE_ATTRIBUTE_ARCHIVE));
   State.ClaimedPaths.clear();
   EXPECT_TRUE(Write(*Load(Tone("TONE", 3000))));
-  EXPECT_EQ(WavHeaderSize + 3000, ReadFile(Target / "TONE.wav").size());
+  EXPECT_EQ(WavHeaderSize + 3000, ReadBytes(Target / "TONE.wav").size());
 }
 #else
 // Permission bits and fork: POSIX only.
@@ -226,7 +226,7 @@ TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
     SCOPED_TRACE(Case.Path + std::string(Case.Earlier ? " over an earlier file" : ""));
     TScratchDir Dir;
     const std::string ReadOnly = Dir / "target";
-    if (Case.Earlier) WriteFile(ReadOnly + "/TONE.wav", "the earlier conversion");
+    if (Case.Earlier) WriteBytes(ReadOnly + "/TONE.wav", "the earlier conversion");
     State.Target->MakeFolders(ReadOnly);
     ASSERT_EQ(0, chmod(Dir.Path().c_str(), 0755));
     ASSERT_EQ(0, chmod(ReadOnly.c_str(), 0555));
@@ -252,7 +252,7 @@ TEST_F(TConvertTest, ReadOnlyTargetLosesNothing) {
     EXPECT_EQ(Case.Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
               ListFiles(ReadOnly));
     if (Case.Earlier) {
-      EXPECT_EQ("the earlier conversion", ReadFile(ReadOnly + "/TONE.wav"));
+      EXPECT_EQ("the earlier conversion", ReadBytes(ReadOnly + "/TONE.wav"));
     }
   }
 }
@@ -323,7 +323,7 @@ TEST(ConvertDamagedDisc, LostSectorsAreSilentAndSaid) {
       EXPECT_TRUE(ListFiles(Target.Path()).empty());
       continue;
     }
-    const std::string File = ReadFile(Target / Case.Wav);
+    const std::string File = ReadBytes(Target / Case.Wav);
     ASSERT_EQ(WavHeaderSize + Case.DataBytes, File.size());
     EXPECT_EQ(Case.DataBytes, Le32(File, WavDataSizeField));
     for (uint64_t At = 0; At < Case.DataBytes; ++At) {
@@ -353,7 +353,7 @@ TEST(ConvertDamagedDisc, AShortFileWithALostSector) {
                             "-> SHORT            Size: 10000       22050 Hz Mono...read error at: "
                             "3584; 2048 of 10000 bytes could not be read and are silent\nDONE\n"))
       << Run.Text();
-  EXPECT_EQ(WavHeaderSize + 10000, ReadFile(Target / "SHORT.wav").size());
+  EXPECT_EQ(WavHeaderSize + 10000, ReadBytes(Target / "SHORT.wav").size());
 }
 
 // An optical drive seeks between the halves of a pair at every piece, so
@@ -397,7 +397,7 @@ TEST(ConvertPieces, OpticalSourcesReadEachHalfInLongPieces) {
 // The demo disc converts to the same bytes as it always has.
 TEST(ConvertDemo, DemoDiscGivesTheSameFiles) {
   TScratchDir Source, Target;
-  for (const auto& [Name, Bytes] : DemoDiscFiles()) WriteFile(Source / Name, Bytes);
+  for (const auto& [Name, Bytes] : DemoDiscFiles()) WriteBytes(Source / Name, Bytes);
   TCapturedRun Run;
   Run.Program({Source.Path(), Target.Path(), "-r"});
   auto Fnv1a = [](const std::string& Bytes) {
@@ -412,7 +412,8 @@ TEST(ConvertDemo, DemoDiscGivesTheSameFiles) {
       {"DEMO VOLUME 2/BELL E5.wav", 0x169870bf27caaf82ull},
   };
   ASSERT_EQ(4u, ListFiles(Target.Path()).size()) << Run.Text();
-  for (const auto& [Name, Hash] : Expected) EXPECT_EQ(Hash, Fnv1a(ReadFile(Target / Name))) << Name;
+  for (const auto& [Name, Hash] : Expected)
+    EXPECT_EQ(Hash, Fnv1a(ReadBytes(Target / Name))) << Name;
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -427,7 +428,7 @@ TEST(ConvertMemory, LargeSamplesFitInAFewMegabytes) {
   auto Sparse = [&Source](const std::string& Name, const std::string& SampleName, uint64_t Bytes) {
     TSynthSample S = Tone(SampleName, 0);
     S.ClaimedLength = int64_t(Bytes);
-    WriteFile(Source / Name, BuildSampleFile(S));
+    WriteBytes(Source / Name, BuildSampleFile(S));
     ASSERT_EQ(0, truncate((Source / Name).c_str(), off_t(512 + Bytes)));
   };
   Sparse("SMP_1", "BIG MONO", 256u << 20);

@@ -94,14 +94,14 @@ std::string In(const std::string& Disc, const std::string& Name) {
 TEST(Drop, WhatEachDroppedItemBecomes) {
   TScratchDir Scratch;
 #ifdef _WIN32
-  const std::string Iso = ReadFile(std::string(TOLVANE_FIXTURES) + "\\demo.iso");
+  const std::string Iso = ReadBytes(std::string(TOLVANE_FIXTURES) + "\\demo.iso");
   const std::vector<std::string> FromImage = {
       "DEMO VOLUME 1/PADS/PAD C4.wav", "DEMO VOLUME 1/TONES/SINE A4.wav",
       "DEMO VOLUME 1/TONES/SINE C5.wav", "DEMO VOLUME 2/BELL E5.wav"};
 #else
-  WriteFile(Scratch / "tree/SMP_1", BuildSampleFile(Tone("IMAGE", 500)));
+  WriteBytes(Scratch / "tree/SMP_1", BuildSampleFile(Tone("IMAGE", 500)));
   ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso"));
-  const std::string Iso = ReadFile(Scratch / "disc.iso");
+  const std::string Iso = ReadBytes(Scratch / "disc.iso");
   const std::vector<std::string> FromImage = {"IMAGE.wav"};
 #endif
   auto Files = std::make_shared<TMemoryMedia>();

@@ -59,12 +59,12 @@ TEST(Interrupted, OnlyCompleteFilesRemain) {
   // the run replace it.
   constexpr uint32_t BigBytes = 8 << 20;
   TScratchDir Source;
-  WriteFile(Source / "SMP_1", BuildSampleFile(Tone("A SMALL", 4000)));
+  WriteBytes(Source / "SMP_1", BuildSampleFile(Tone("A SMALL", 4000)));
   TSynthSample Big = Tone("BIG", 0);
   Big.ClaimedLength = BigBytes;
-  WriteFile(Source / "SMP_2", BuildSampleFile(Big));
+  WriteBytes(Source / "SMP_2", BuildSampleFile(Big));
   ASSERT_EQ(0, truncate((Source / "SMP_2").c_str(), off_t(Big.DataOffset) + BigBytes));
-  WriteFile(Source / "SMP_3", BuildSampleFile(Tone("C AFTER", 1000)));
+  WriteBytes(Source / "SMP_3", BuildSampleFile(Tone("C AFTER", 1000)));
 
   const std::vector<std::string> Complete = {"A SMALL.wav", "BIG.wav"};
   struct {
@@ -88,7 +88,7 @@ TEST(Interrupted, OnlyCompleteFilesRemain) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
     TScratchDir Target;
-    WriteFile(Target / "BIG.wav", "earlier");
+    WriteBytes(Target / "BIG.wav", "earlier");
     const pid_t Child = fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {
@@ -123,7 +123,7 @@ TEST(Interrupted, OnlyCompleteFilesRemain) {
       Halted.erase(Halted.begin());
     }
     EXPECT_EQ(Complete, Halted);
-    EXPECT_EQ("earlier", ReadFile(Target / "BIG.wav"));
+    EXPECT_EQ("earlier", ReadBytes(Target / "BIG.wav"));
 
     ASSERT_EQ(0, kill(Child, Case.Signal));
     if (Case.Signal != SIGKILL) {
@@ -135,13 +135,13 @@ TEST(Interrupted, OnlyCompleteFilesRemain) {
       // The run goes on to its end.
       EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
       EXPECT_EQ((std::vector<std::string>{"A SMALL.wav", "BIG.wav", "C AFTER.wav"}), Left);
-      EXPECT_EQ(44u + BigBytes, ReadFile(Target / "BIG.wav").size());
+      EXPECT_EQ(44u + BigBytes, ReadBytes(Target / "BIG.wav").size());
       continue;
     }
     // The process ends as the signal ends it.
     EXPECT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == Case.Signal) << Status;
-    EXPECT_EQ("earlier", ReadFile(Target / "BIG.wav"));
-    EXPECT_EQ(4044u, ReadFile(Target / "A SMALL.wav").size());
+    EXPECT_EQ("earlier", ReadBytes(Target / "BIG.wav"));
+    EXPECT_EQ(4044u, ReadBytes(Target / "A SMALL.wav").size());
     if (Case.Named && Case.Signal == SIGKILL) {
       // Nothing can remove a named temporary after SIGKILL: that is why
       // files are written without a name wherever the system allows.

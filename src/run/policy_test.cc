@@ -18,14 +18,14 @@ struct TPolicyTest : ::testing::Test {
     const char* Names[] = {"ALPHA", "BETA", "GAMMA"};
     for (int I = 0; I < 3; ++I) {
       const TSynthSample S = Tone(Names[I], 2048, 44100, 220.0 * (I + 1));
-      WriteFile(Source / ("SMP_0001.00" + std::to_string(I + 1)), BuildSampleFile(S));
+      WriteBytes(Source / ("SMP_0001.00" + std::to_string(I + 1)), BuildSampleFile(S));
     }
   }
   std::string Wav(const std::string& Name) const {
     return Target() / (PathSeparator + Name + ".wav");
   }
   void Existing(std::initializer_list<const char*> Names) {
-    for (const char* Name : Names) WriteFile(Wav(Name), "earlier");
+    for (const char* Name : Names) WriteBytes(Wav(Name), "earlier");
   }
   std::unique_ptr<TCapturedRun> Convert(const std::string& Answers) {
     auto Run = std::make_unique<TCapturedRun>(Answers);
@@ -60,7 +60,7 @@ TEST_F(TPolicyTest, AnswersForOneFile) {
                         "File already exists: " + Wav("ALPHA") + "\n" + ExistingFileQuestion));
     EXPECT_EQ(Case.Questions, Occurrences(Text, ExistingFileQuestion));
     EXPECT_NE(std::string::npos, Text.find(ExistingFileQuestion + Case.After)) << Text;
-    EXPECT_EQ(!Case.Replaced, ReadFile(Wav("ALPHA")) == "earlier");
+    EXPECT_EQ(!Case.Replaced, ReadBytes(Wav("ALPHA")) == "earlier");
     EXPECT_EQ(Case.Replaced ? 0 : 1, Run->State.ErrorFiles);
     EXPECT_EQ(3, Run->State.WrittenFiles);
     EXPECT_EQ(6u, Run->State.KBytes);
@@ -71,8 +71,8 @@ TEST_F(TPolicyTest, OverwriteAllAsksOnce) {
   Existing({"ALPHA", "GAMMA"});
   auto Run = Convert("A\n");
   EXPECT_EQ(1u, Occurrences(Run->Text(), ExistingFileQuestion));
-  EXPECT_NE("earlier", ReadFile(Wav("ALPHA")));
-  EXPECT_NE("earlier", ReadFile(Wav("GAMMA")));
+  EXPECT_NE("earlier", ReadBytes(Wav("ALPHA")));
+  EXPECT_NE("earlier", ReadBytes(Wav("GAMMA")));
   EXPECT_EQ(0, Run->State.ErrorFiles);
 }
 
@@ -84,9 +84,9 @@ TEST_F(TPolicyTest, SkipAllStillWritesNewFiles) {
                              "Skipped\n"
                              "-> BETA             Size: 2048        44100 Hz Mono...Skipped\n"
                              "-> GAMMA            Size: 2048        44100 Hz Mono...DONE\n"));
-  EXPECT_EQ("earlier", ReadFile(Wav("ALPHA")));
-  EXPECT_EQ("earlier", ReadFile(Wav("BETA")));
-  EXPECT_EQ(44u + 2048, ReadFile(Wav("GAMMA")).size());
+  EXPECT_EQ("earlier", ReadBytes(Wav("ALPHA")));
+  EXPECT_EQ("earlier", ReadBytes(Wav("BETA")));
+  EXPECT_EQ(44u + 2048, ReadBytes(Wav("GAMMA")).size());
   EXPECT_EQ(2, Run->State.ErrorFiles);
   EXPECT_EQ(3, Run->State.WrittenFiles);
   EXPECT_EQ(6u, Run->State.KBytes);
@@ -110,7 +110,7 @@ TEST_F(TPolicyTest, AbortEndsTheRunWithTheSummary) {
             Text.substr(Text.rfind(ExistingFileQuestion)));
   EXPECT_EQ(0, Run.Status);
   EXPECT_EQ(2, Reading);
-  EXPECT_EQ("earlier", ReadFile(Wav("BETA")));
+  EXPECT_EQ("earlier", ReadBytes(Wav("BETA")));
   EXPECT_FALSE(PathExists(Wav("GAMMA")));
 }
 

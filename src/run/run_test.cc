@@ -60,7 +60,7 @@ std::string InSource(std::string Text, const std::string& Source) {
 }
 
 void PutSample(const std::string& Path, const TSynthSample& S) {
-  WriteFile(Path, BuildSampleFile(S));
+  WriteBytes(Path, BuildSampleFile(S));
 }
 
 // The folder media with chosen files that stop opening after a number of
@@ -149,8 +149,8 @@ TEST_F(TRunTest, VersionAloneIsOneLineAndNothingElse) {
 }
 
 TEST_F(TRunTest, ConsoleOfAWholeRun) {
-  WriteFile(Source / "F001", BuildVolumeFile("  VOL ONE"));
-  WriteFile(Source / "NOTES.TXT", "not a sample");
+  WriteBytes(Source / "F001", BuildVolumeFile("  VOL ONE"));
+  WriteBytes(Source / "NOTES.TXT", "not a sample");
   TSynthSample Looped = Tone("LOOPED", 3000);
   Looped.FolderName = "KIT";
   Looped.LoopFlag = 1;
@@ -242,17 +242,17 @@ TEST_F(TRunTest, RecursiveOnlyWithExactlyThreeArgumentsAndLowerCaseR) {
 
 TEST_F(TRunTest, VolumeFilesChooseTheTargetFolder) {
   // Only "F" plus three characters and exactly 16 bytes make a volume file.
-  WriteFile(Source / "A/F001", BuildVolumeFile("FIRST"));
-  WriteFile(Source / "A/F002", BuildVolumeFile("SECOND"));
-  WriteFile(Source / "A/f003", BuildVolumeFile("lower"));
-  WriteFile(Source / "A/FILE1", BuildVolumeFile("five"));
-  WriteFile(Source / "A/F004", "fifteen bytes..");
+  WriteBytes(Source / "A/F001", BuildVolumeFile("FIRST"));
+  WriteBytes(Source / "A/F002", BuildVolumeFile("SECOND"));
+  WriteBytes(Source / "A/f003", BuildVolumeFile("lower"));
+  WriteBytes(Source / "A/FILE1", BuildVolumeFile("five"));
+  WriteBytes(Source / "A/F004", "fifteen bytes..");
   PutSample(Source / "A/SMP_1", Tone("IN A", 100));
   // The volume stays in force after the walk has left its folder.
   PutSample(Source / "B/SMP_2", Tone("IN B", 100));
-  WriteFile(Source / "C/F009", std::string(16, ' '));
+  WriteBytes(Source / "C/F009", std::string(16, ' '));
   PutSample(Source / "C/SMP_3", Tone("IN C", 100));
-  WriteFile(Source / "D/F009", BuildVolumeFile(".."));
+  WriteBytes(Source / "D/F009", BuildVolumeFile(".."));
   PutSample(Source / "D/SMP_4", Tone("IN D", 100));
 
   auto Run = Convert({"-r"});
@@ -263,7 +263,7 @@ TEST_F(TRunTest, VolumeFilesChooseTheTargetFolder) {
 }
 
 TEST_F(TRunTest, FilesThatStopOpening) {
-  WriteFile(Source / "F001", BuildVolumeFile("VOL"));
+  WriteBytes(Source / "F001", BuildVolumeFile("VOL"));
   PutSample(Source / "SMP_1", Tone("LOCKED", 2048));
   PutSample(Source / "SMP_2", Tone("GONE", 2048));
   PutSample(Source / "SMP_3", Tone("FINE", 2048));
@@ -408,7 +408,7 @@ TEST(SourceChanges, FilesThatChangeBetweenListingAndOpen) {
     EXPECT_EQ(4, Run.State.FilesViewed);
     // What a cut-short sample recovered is written, and no more.
     if (Case.VictimData >= 0) {
-      EXPECT_EQ(WavHeaderSize + size_t(Case.VictimData), ReadFile(Target / "VICTIM.wav").size());
+      EXPECT_EQ(WavHeaderSize + size_t(Case.VictimData), ReadBytes(Target / "VICTIM.wav").size());
     }
   }
 }
@@ -511,7 +511,7 @@ TEST_F(TRunTest, FailedWritesAreCountedAsWrittenAndAsErrors) {
   TSynthSample Blocked = Tone("BLOCKED", 5000);
   Blocked.FolderName = "KIT";
   PutSample(Source / "SMP_2", Blocked);
-  WriteFile(Target / "KIT", "a file in the way");
+  WriteBytes(Target / "KIT", "a file in the way");
   auto Run = Convert();
   EXPECT_EQ(2, Run->State.WrittenFiles);
   EXPECT_EQ(1, Run->State.ErrorFiles);
@@ -537,7 +537,7 @@ TEST_F(TRunTest, StereoPairIsOneFileCountedOnce) {
 // Sources that cannot be listed: the reason right after the "...entering "
 // line, then a summary of zeros.
 TEST_F(TRunTest, SourcesThatCannotBeListed) {
-  WriteFile(Source / "disc.iso", "a file");
+  WriteBytes(Source / "disc.iso", "a file");
   ASSERT_EQ(0, mkfifo((Source / "FIFO").c_str(), 0644));
   PutSample(Source / "locked/SMP_1", Tone("LOCKED", 100));
   ASSERT_EQ(0, chmod(Source.Path().c_str(), 0755));
@@ -690,7 +690,7 @@ TEST(RightHalves, NoRightHalfIsLost) {
       {"right half one byte longer than the left's data end",
        [&](const TScratchDir& S) {
          Pair(S, "F007", "F008", Right);
-         WriteFile(S / "F008", BuildSampleFile(Tone(Right, 2000)) + "x");
+         WriteBytes(S / "F008", BuildSampleFile(Tone(Right, 2000)) + "x");
        },
        {}, "", {"PIANO C3-R.wav", "PIANO C3.wav"},
        "\n-> PIANO C3         Size: 2000        22050 Hz Mono...DONE\n"
@@ -734,7 +734,7 @@ TEST(RightHalves, NoRightHalfIsLost) {
          Pair(S, "F007", "F008", Right);
          PutSample(S / "F012", Tone("ZETA          -R", 1000));
          PutSample(S / "F020", Tone("ALPHA         -R", 1000));
-         WriteFile(S / "F030", BuildVolumeFile("LATER"));
+         WriteBytes(S / "F030", BuildVolumeFile("LATER"));
        },
        {}, "", {"LATER/ALPHA-R.wav", "LATER/ZETA-R.wav", "PIANO C3.wav"},
        "\n-> PIANO C3         Size: 4000        22050 Hz STEREO...DONE\n"
@@ -748,7 +748,7 @@ TEST(RightHalves, NoRightHalfIsLost) {
     TScratchDir Source, Target;
     if (!Case.Answers.empty()) {
       Pair(Source, "F007", "F008", Right);
-      WriteFile(Target / "PIANO C3.wav", "earlier");
+      WriteBytes(Target / "PIANO C3.wav", "earlier");
     }
     Case.Disc(Source);
     TCapturedRun Run(Case.Answers);
@@ -781,7 +781,7 @@ TEST(RightHalves, ALoneRightHalfHoldsItsOwnChannel) {
   EXPECT_NE(
       std::string::npos,
       Run.Text().find("\n-> PAD              Size: 3000        32000 Hz (Looped) Mono...DONE\n"));
-  const std::string File = ReadFile(Target / "KIT/PAD-R.wav");
+  const std::string File = ReadBytes(Target / "KIT/PAD-R.wav");
   ASSERT_EQ(WavHeaderSize + 3000 + LoopBlockSize, File.size());
   const char Fmt[] =
       "RIFF\xce\x0f\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
@@ -804,7 +804,7 @@ TEST(TooLarge, IsReportedSkippedAndCounted) {
     S.SampleRate = 22050;
     S.LoopFlag = Looped;
     S.ClaimedLength = DataBytes;
-    WriteFile(Path, BuildSampleFile(S));
+    WriteBytes(Path, BuildSampleFile(S));
     ASSERT_EQ(0, truncate(Path.c_str(), off_t(S.DataOffset) + DataBytes));
   };
   struct {
@@ -833,7 +833,7 @@ TEST(TooLarge, IsReportedSkippedAndCounted) {
     // Asked about before it is found too large, the earlier file would
     // raise a question; it is never reached.
     const std::string Path = Target.Path() + "//" + Case.Name + ".wav";
-    WriteFile(Path, "earlier");
+    WriteBytes(Path, "earlier");
     TCapturedRun Run;
     Run.Program({Source.Path(), Target.Path()});
     EXPECT_NE(std::string::npos,
@@ -841,7 +841,7 @@ TEST(TooLarge, IsReportedSkippedAndCounted) {
                               " (too large for a WAV file)\nSkipped\n" + Rule))
         << Run.Text();
     EXPECT_EQ(std::vector<std::string>{Case.Name + ".wav"}, ListFiles(Target.Path()));
-    EXPECT_EQ("earlier", ReadFile(Path));
+    EXPECT_EQ("earlier", ReadBytes(Path));
     EXPECT_EQ(1, Run.State.WrittenFiles);
     EXPECT_EQ(1, Run.State.ErrorFiles);
     EXPECT_EQ(Case.KBytes, Run.State.KBytes);
@@ -885,7 +885,7 @@ TEST(OwnConsole, EverySourceIntoAFolderOfItsOwn) {
   PutSample(JoinPath(Rips, "Other") + PathSeparator + "SMP_1", Tone("OTHER", 2000));
   // An image: its folder is named without the last extension.
 #ifdef _WIN32
-  WriteFile(JoinPath(Rips, "disc.iso"), ReadFile(std::string(TOLVANE_FIXTURES) + "\\demo.iso"));
+  WriteBytes(JoinPath(Rips, "disc.iso"), ReadBytes(std::string(TOLVANE_FIXTURES) + "\\demo.iso"));
   const std::vector<std::string> FromImage = {"rips/disc WAV/DEMO VOLUME 1/PADS/PAD C4.wav",
                                               "rips/disc WAV/DEMO VOLUME 1/TONES/SINE A4.wav",
                                               "rips/disc WAV/DEMO VOLUME 1/TONES/SINE C5.wav",

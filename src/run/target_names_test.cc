@@ -193,7 +193,7 @@ void PutSample(const std::string& Path, const std::string& Name, size_t DataByte
                const std::string& Folder = "") {
   TSynthSample S = Tone(Name, DataBytes);
   S.FolderName = Folder;
-  WriteFile(Path, BuildSampleFile(S));
+  WriteBytes(Path, BuildSampleFile(S));
 }
 
 // Whole runs on Linux; Windows' own are at the end.
@@ -231,7 +231,7 @@ TEST(OutputNames, EverySampleGetsAFileOfItsOwn) {
        "-> STRINGS VEL 10   Size: 300         22050 Hz Mono...DONE\n"},
       {"one name in two folders of one volume",
        [](const TScratchDir& S) {
-         WriteFile(S / "F001", BuildVolumeFile("VOL"));
+         WriteBytes(S / "F001", BuildVolumeFile("VOL"));
          PutSample(S / "A/SMP_1", "PAD", 100, "KIT");
          PutSample(S / "B/SMP_1", "PAD", 200, "KIT");
          PutSample(S / "B/SMP_2", "PAD", 300);
@@ -242,7 +242,7 @@ TEST(OutputNames, EverySampleGetsAFileOfItsOwn) {
       {"a volume of blanks leads to the same folder as none",
        [](const TScratchDir& S) {
          PutSample(S / "SMP_1", "TONE", 100);
-         WriteFile(S / "sub/F001", std::string(16, ' '));
+         WriteBytes(S / "sub/F001", std::string(16, ' '));
          PutSample(S / "sub/SMP_2", "TONE", 200);
        },
        {"TONE 2.wav", "TONE.wav"},
@@ -259,7 +259,7 @@ TEST(OutputNames, EverySampleGetsAFileOfItsOwn) {
        ""},
       {"names that would be hidden",
        [](const TScratchDir& S) {
-         WriteFile(S / "F001", BuildVolumeFile(".VOL"));
+         WriteBytes(S / "F001", BuildVolumeFile(".VOL"));
          PutSample(S / "SMP_1", "", 100);
          PutSample(S / "SMP_2", "", 200);
          PutSample(S / "SMP_3", ".HIDDEN", 300);
@@ -282,7 +282,7 @@ TEST(OutputNames, EverySampleGetsAFileOfItsOwn) {
        ""},
       {"names on FAT, exFAT or NTFS",
        [](const TScratchDir& S) {
-         WriteFile(S / "F001", BuildVolumeFile("AUX"));
+         WriteBytes(S / "F001", BuildVolumeFile("AUX"));
          PutSample(S / "SMP_1", "Piano", 100);
          PutSample(S / "SMP_2", "PIANO", 200);
          PutSample(S / "SMP_3", "A:B|C\\D", 300);
@@ -334,7 +334,7 @@ TEST(OutputNames, EverySampleGetsAFileOfItsOwn) {
     EXPECT_EQ(int32_t(Case.Files.size()), Run.State.WrittenFiles);
     ASSERT_EQ(Case.Files, ListFiles(Target.Path()));
     for (size_t I = 0; I < Case.Files.size(); ++I)
-      EXPECT_EQ(44 + Case.DataBytes[I], ReadFile(Target / Case.Files[I]).size()) << Case.Files[I];
+      EXPECT_EQ(44 + Case.DataBytes[I], ReadBytes(Target / Case.Files[I]).size()) << Case.Files[I];
   }
 }
 
@@ -361,7 +361,7 @@ class TUnicodeNamesTarget : public TWindowsRulesTarget {
 // digits, from such a byte or from UTF-8, make device names.
 TEST(OutputNames, LatinBytesOnAUnicodeFileSystem) {
   TScratchDir Source, Target;
-  WriteFile(Source / "F001", BuildVolumeFile("VOL \xc4"));
+  WriteBytes(Source / "F001", BuildVolumeFile("VOL \xc4"));
   PutSample(Source / "SMP_1", "\xe9t\xe9", 100, "K\xf6");
   PutSample(Source / "SMP_2", "caf\xc3\xa9", 200);  // UTF-8 already
   PutSample(Source / "SMP_3", "COM\xb9", 300, "LPT\xc2\xb2");
@@ -389,7 +389,7 @@ TEST(OutputNames, LatinBytesOnAUnicodeFileSystem) {
         << Text;
   }
   for (size_t I = 0; I < Files.size(); ++I)
-    EXPECT_EQ(44 + DataBytes[I], ReadFile(Target / Files[I]).size()) << Files[I];
+    EXPECT_EQ(44 + DataBytes[I], ReadBytes(Target / Files[I]).size()) << Files[I];
 }
 
 // Three samples of one 14-character name, converted again and again into
@@ -420,15 +420,15 @@ TEST(OutputNames, ConvertingTwiceGivesTheSameNames) {
     EXPECT_EQ(Again.Questions, Occurrences(Text, ExistingFileQuestion)) << Text;
     EXPECT_EQ(Again.ErrorFiles, Run.State.ErrorFiles);
     EXPECT_EQ(Names, ListFiles(Target.Path()));
-    EXPECT_EQ(244u, ReadFile(Target / Names[0]).size());
-    EXPECT_EQ(344u, ReadFile(Target / Names[1]).size());
-    EXPECT_EQ(144u, ReadFile(Target / Names[2]).size());
+    EXPECT_EQ(244u, ReadBytes(Target / Names[0]).size());
+    EXPECT_EQ(344u, ReadBytes(Target / Names[1]).size());
+    EXPECT_EQ(144u, ReadBytes(Target / Names[2]).size());
   }
 
   // A file that another program left under a numbered name is asked
   // about; skipping it does not move the sample on to another number.
   TScratchDir Fresh;
-  WriteFile(Fresh / "STRINGS VEL 10 2.wav", "someone else's");
+  WriteBytes(Fresh / "STRINGS VEL 10 2.wav", "someone else's");
   TCapturedRun Run("s\n");
   Run.Program({Source.Path(), Fresh.Path()});
   EXPECT_NE(
@@ -436,7 +436,7 @@ TEST(OutputNames, ConvertingTwiceGivesTheSameNames) {
       Run.Text().find(std::string("-> STRINGS VEL 10   Size: 200         22050 Hz Mono... \n") +
                       "File already exists: " + Fresh.Path() + "//STRINGS VEL 10 2.wav\n"))
       << Run.Text();
-  EXPECT_EQ("someone else's", ReadFile(Fresh / "STRINGS VEL 10 2.wav"));
+  EXPECT_EQ("someone else's", ReadBytes(Fresh / "STRINGS VEL 10 2.wav"));
   EXPECT_EQ(Names, ListFiles(Fresh.Path()));
   EXPECT_EQ(1, Run.State.ErrorFiles);
 }
@@ -499,7 +499,7 @@ TEST(OutputNames, DiscNamesInTheAnsiCodePage) {
   TScratchDir Scratch;
   const std::string Source = Scratch / "Quelle \xe6\x97\xa5\xe6\x9c\xac";
   const std::string Target = Scratch / "Ziel \xe6\x97\xa5";
-  WriteFile(Source + "\\F001", BuildVolumeFile("VOL \xc4"));
+  WriteBytes(Source + "\\F001", BuildVolumeFile("VOL \xc4"));
   PutSample(Source + "\\SMP_\xc3\xa9", "\xe9t\xe9", 100, "K\xf6");
   PutSample(Source + "\\SMP_B", "B", 100);
   PutSample(Source + "\\SMP_1", "1", 100);
@@ -598,7 +598,7 @@ TEST(OutputNames, DiscNamesNeverLeaveTheirFileOrFolder) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
     TScratchDir Source, Target;
-    if (!Case.Volume.empty()) WriteFile(Source / "F001", BuildVolumeFile(Case.Volume));
+    if (!Case.Volume.empty()) WriteBytes(Source / "F001", BuildVolumeFile(Case.Volume));
     int Number = 0;
     for (const TSample& Sample : Case.Samples)
       PutSample(Source / ("SMP_0001.00" + std::to_string(++Number)), Sample.Name, 100,
@@ -655,7 +655,7 @@ TEST(OutputNames, NamesAlikeInUpperCaseAreOneName) {
   for (const auto& File : Files) Expected.push_back(File.first);
   ASSERT_EQ(Expected, ListFiles(Target.Path())) << Run.Text();
   for (const auto& File : Files)
-    EXPECT_EQ(44 + File.second, ReadFile(Target / File.first).size()) << File.first;
+    EXPECT_EQ(44 + File.second, ReadBytes(Target / File.first).size()) << File.first;
   // Full-width letters, which a double-byte code page holds, fold too.
   EXPECT_EQ(ClaimKey("C:\\x\\\xef\xbc\xa1.wav", TNameRules::Windows),
             ClaimKey("C:\\X\\\xef\xbd\x81.WAV", TNameRules::Windows));

@@ -108,7 +108,7 @@ TEST(Terminal, ControlCharactersAndTheQuestion) {
   const std::string NameShown = "CLS?[2J?1mNAME";
   const std::string Source = Scratch / Folder;
   const std::string Target = Scratch / "out";
-  WriteFile(Source + "/SMP_1", BuildSampleFile(Tone(Name, 100)));
+  WriteBytes(Source + "/SMP_1", BuildSampleFile(Tone(Name, 100)));
   const std::string Wav = Target + "//" + Name + ".wav";
   const std::string Shown = Target + "//" + NameShown + ".wav";
   const std::string Asked = "File already exists: " + Shown + "\n" + ExistingFileQuestion;
@@ -127,7 +127,7 @@ TEST(Terminal, ControlCharactersAndTheQuestion) {
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
-    WriteFile(Wav, "earlier");
+    WriteBytes(Wav, "earlier");
     const TProgramRun Run =
         RunOnTerminal({Source, Target}, Case.OutOnTerminal, Case.InOnTerminal, Case.Typed);
     ASSERT_TRUE(WIFEXITED(Run.Status) && WEXITSTATUS(Run.Status) == 0) << Run.Status;
@@ -143,7 +143,7 @@ TEST(Terminal, ControlCharactersAndTheQuestion) {
     const std::string Exists = "File already exists: " + (Case.Escaped ? Shown : Wav) + "\n";
     EXPECT_NE(std::string::npos, Run.Out.find(Exists + ExistingFileQuestion)) << Run.Out;
     EXPECT_EQ(Case.Err, Run.Err);
-    EXPECT_EQ(Case.Replaced, ReadFile(Wav) != "earlier");
+    EXPECT_EQ(Case.Replaced, ReadBytes(Wav) != "earlier");
   }
 }
 
@@ -156,10 +156,10 @@ TEST(Terminal, ControlCharactersAndTheQuestion) {
 TEST(Terminal, TheStatusOfALongSalvage) {
   TOLVANE_NEED_FUSE();
   TScratchDir Scratch;
-  WriteFile(Scratch / "tree/SMP_1", BuildSampleFile(Tone("SCRATCHED", 60000)));
+  WriteBytes(Scratch / "tree/SMP_1", BuildSampleFile(Tone("SCRATCHED", 60000)));
   ASSERT_TRUE(MakeIso(Scratch / "tree", Scratch / "disc.iso"));
-  const size_t File =
-      ReadFile(Scratch / "disc.iso").find(BuildSampleFile(Tone("SCRATCHED", 60000)).substr(0, 600));
+  const size_t File = ReadBytes(Scratch / "disc.iso")
+                          .find(BuildSampleFile(Tone("SCRATCHED", 60000)).substr(0, 600));
   ASSERT_NE(File, std::string::npos);
   // Eight sectors of the data, 25 failed reads of 60 ms: 1.5 s.
   const uint64_t Bad = File + 4 * 2048;

@@ -30,7 +30,7 @@ struct TSampleTest : ::testing::Test {
   TFolderMedia Media;
 
   std::string Put(const std::string& Name, const std::string& Bytes) {
-    WriteFile(Dir / Name, Bytes);
+    WriteBytes(Dir / Name, Bytes);
     return Dir / Name;
   }
   std::unique_ptr<TAxkSample> Load(const std::string& Name, const TSynthSample& Sample) {
@@ -261,8 +261,8 @@ TEST_F(TStereoTest, MonoWhenThePartnerDoesNotFit) {
     Left = Half("PIANO C3      -L", 440);
     Right = Half("PIANO C3      -R", 660);
     Case.Change(*this);
-    WriteFile(Fresh / "F007", BuildSampleFile(Left));
-    if (Right.SampleName != "gone") WriteFile(Fresh / "F008", BuildSampleFile(Right));
+    WriteBytes(Fresh / "F007", BuildSampleFile(Left));
+    if (Right.SampleName != "gone") WriteBytes(Fresh / "F008", BuildSampleFile(Right));
     TAxkSample Sample(Media, Fresh / "F007");
     EXPECT_FALSE(Sample.Stereo()) << Case.Name;
     EXPECT_EQ(1, Sample.Channels()) << Case.Name;

@@ -192,7 +192,7 @@ TEST_F(TWavFileTest, SizesOfTheFile) {
     const TWavWriteResult Result = Write(Mono(Case.DataBytes, Case.Looped), Pieces);
     ASSERT_EQ(TWavWriteStatus::Written, Result.Status) << Result.Error;
     EXPECT_EQ(Case.DataBytes, Result.DataBytes);
-    const std::string File = ReadFile(Target / "TONE.wav");
+    const std::string File = ReadBytes(Target / "TONE.wav");
     ASSERT_EQ(Case.FileSize, File.size());
     const uint8_t* P = reinterpret_cast<const uint8_t*>(File.data());
     EXPECT_EQ(Case.RiffSize, ReadLittleEndian32(P + WavRiffSizeField));
@@ -213,7 +213,7 @@ TEST_F(TWavFileTest, DataThatEndEarlyGetAHeaderForWhatWasWritten) {
   const TWavWriteResult Result = Write(Mono(5000, true), Pieces);
   ASSERT_EQ(TWavWriteStatus::Written, Result.Status);
   EXPECT_EQ(3001u, Result.DataBytes);
-  const std::string File = ReadFile(Target / "TONE.wav");
+  const std::string File = ReadBytes(Target / "TONE.wav");
   ASSERT_EQ(WavHeaderSize + 3002 + LoopBlockSize, File.size());
   const uint8_t* P = reinterpret_cast<const uint8_t*>(File.data());
   EXPECT_EQ(3001u, ReadLittleEndian32(P + WavDataSizeField));
@@ -224,7 +224,7 @@ TEST_F(TWavFileTest, DataThatEndEarlyGetAHeaderForWhatWasWritten) {
 // The POSIX reason; convert_test.cc has the Windows case (FailuresEndTheLine).
 #ifndef _WIN32
 TEST_F(TWavFileTest, FileThatCannotBeCreated) {
-  WriteFile(Target / "KIT", "a file where the folder should be");
+  WriteBytes(Target / "KIT", "a file where the folder should be");
   const TWavWriteResult Result = Write(Mono(100), TPieces(100, 100), "KIT/TONE.wav");
   EXPECT_EQ(TWavWriteStatus::CreateFailed, Result.Status);
   EXPECT_EQ("Not a directory", Result.Error);
@@ -234,7 +234,7 @@ TEST_F(TWavFileTest, FileThatCannotBeCreated) {
 TEST_F(TWavFileTest, FailedReplaceLeavesThePathAsItWas) {
   // A folder in the way: every byte is written, but the file cannot take
   // the folder's place.
-  WriteFile(Target / "TONE.wav/inside", "keep");
+  WriteBytes(Target / "TONE.wav/inside", "keep");
   const TWavWriteResult Result = Write(Mono(100), TPieces(100, 100));
   EXPECT_EQ(TWavWriteStatus::WriteFailed, Result.Status);
   EXPECT_EQ((std::vector<std::string>{"TONE.wav/inside"}), ListFiles(Target.Path()));
@@ -245,7 +245,7 @@ TEST_F(TWavFileTest, FailedReplaceLeavesThePathAsItWas) {
 TEST_F(TWavFileTest, FullDiskLeavesTheOldFileAndNoTemporary) {
   for (bool Earlier : {true, false}) {
     SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
-    if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
+    if (Earlier) WriteBytes(Target / "TONE.wav", "the earlier conversion");
     // The child may write no more than 64 KB per file, as on a nearly full disk.
     int Status = 0;
     const std::string Text = InChild(
@@ -259,7 +259,7 @@ TEST_F(TWavFileTest, FullDiskLeavesTheOldFileAndNoTemporary) {
         &Status);
     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
     EXPECT_EQ(std::to_string(int(TWavWriteStatus::WriteFailed)) + " File too large", Text);
-    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
+    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadBytes(Target / "TONE.wav"));
     EXPECT_EQ(Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
               ListFiles(Target.Path()));
     unlink((Target / "TONE.wav").c_str());
@@ -282,7 +282,7 @@ TEST_F(TWavFileTest, KilledMidWriteLeavesNoPartialFile) {
   constexpr rlim_t WrittenWhenKilled = 1 << 20;
   for (bool Earlier : {false, true}) {
     SCOPED_TRACE(Earlier ? "over an earlier file" : "a new file");
-    if (Earlier) WriteFile(Target / "TONE.wav", "the earlier conversion");
+    if (Earlier) WriteBytes(Target / "TONE.wav", "the earlier conversion");
     int Status = 0;
     InChild(
         [&] {
@@ -299,7 +299,7 @@ TEST_F(TWavFileTest, KilledMidWriteLeavesNoPartialFile) {
     ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << Status;
     EXPECT_EQ(Earlier ? std::vector<std::string>{"TONE.wav"} : std::vector<std::string>{},
               ListFiles(Target.Path()));
-    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadFile(Target / "TONE.wav"));
+    EXPECT_EQ(Earlier ? "the earlier conversion" : "", ReadBytes(Target / "TONE.wav"));
   }
 }
 #endif
