@@ -46,15 +46,15 @@ TEST(TreeLinks, FollowedAsTheSystemFollowsThem) {
       {"c01", "c02", "dir/file.smp"},
       {"c00", "c01", "nothing"},
   };
-  std::vector<TSpec> Specs = {{"dir/file.smp", 40, 100}, {"dir/sub/deep.smp", 41, 200}};
-  for (const TCase& Case : Cases) Specs.push_back({Case.Link, 50, 0, 0, Case.Target});
+  std::vector<TPlannedEntry> Plan = {{"dir/file.smp", 40, 100}, {"dir/sub/deep.smp", 41, 200}};
+  for (const TCase& Case : Cases) Plan.push_back({Case.Link, 50, 0, 0, Case.Target});
   std::vector<std::string> Chain;
   for (int I = 2; I <= 40; ++I)
     Chain.push_back(std::string(I < 10 ? "c0" : "c") + std::to_string(I));
   for (size_t I = 0; I < Chain.size(); ++I)
-    Specs.push_back(
+    Plan.push_back(
         {Chain[I], 50, 0, 0, I + 1 < Chain.size() ? Chain[I + 1].c_str() : "dir/file.smp"});
-  TTree Tree = BuildTree(PrimaryTree, true, Specs);
+  TTree Tree = BuildTree(PrimaryTree, true, Plan);
   ResolveLinks(&Tree);
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Link);

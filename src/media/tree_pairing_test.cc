@@ -83,7 +83,7 @@ TEST(TreePairing, PairsAndNames) {
   struct TCase {
     const char* Label;
     TTrees Trees;
-    std::vector<TSpec> Primary, Joliet;
+    std::vector<TPlannedEntry> Primary, Joliet;
     std::vector<std::string> Listing;
     // Linux's rules, or Windows's: no Rock Ridge names, no dot names hidden.
     bool Windows = false;

@@ -5,18 +5,19 @@
 
 #include "media/tree_links.h"
 
-TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TSpec>& Specs,
+TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TPlannedEntry>& Plan,
                 bool KeepIdentifiers) {
   struct TChild {
     std::string Name, Path;  // Path is a directory's, "" for any other entry
-    const TSpec* Spec;
+    const TPlannedEntry* Planned;
   };
   std::map<std::string, std::vector<TChild>> Children;  // by the directory's path
-  std::map<std::string, const TSpec*> DirSpecs;
+  std::map<std::string, const TPlannedEntry*> PlannedDirs;
   std::set<std::string> Known = {""};
-  for (const TSpec& Spec : Specs) {
-    const bool Directory = Spec.Path.back() == '/';
-    const std::string Path = Directory ? Spec.Path.substr(0, Spec.Path.size() - 1) : Spec.Path;
+  for (const TPlannedEntry& Planned : Plan) {
+    const bool Directory = Planned.Path.back() == '/';
+    const std::string Path =
+        Directory ? Planned.Path.substr(0, Planned.Path.size() - 1) : Planned.Path;
     for (size_t End = Path.find('/');; End = Path.find('/', End + 1)) {
       const std::string Level = Path.substr(0, End);
       const size_t Start = Level.rfind('/') + 1;  // 0 at the top
@@ -24,12 +25,12 @@ TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TSpec>& Specs,
       const bool Last = End == std::string::npos;
       const std::string Name = Level.substr(Start, Level.find('#', Start) - Start);
       if (Last && !Directory) {
-        Children[Parent].push_back({Name, "", &Spec});
+        Children[Parent].push_back({Name, "", &Planned});
         break;
       }
       if (Known.insert(Level).second) Children[Parent].push_back({Name, Level, nullptr});
       if (Last) {
-        DirSpecs[Level] = &Spec;
+        PlannedDirs[Level] = &Planned;
         break;
       }
     }
@@ -48,8 +49,8 @@ TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TSpec>& Specs,
       const std::string Name = Child.Name.substr(0, Bar);
       const std::string Identifier = Bar == std::string::npos ? Name : Child.Name.substr(Bar + 1);
       Tree.AddName(&Entry, Identifier, RockRidge ? Name : "", KeepIdentifiers);
-      const TSpec* Spec = Child.Path.empty() ? Child.Spec : DirSpecs[Child.Path];
-      const uint8_t Flags = Spec ? Spec->Flags : 0;
+      const TPlannedEntry* Planned = Child.Path.empty() ? Child.Planned : PlannedDirs[Child.Path];
+      const uint8_t Flags = Planned ? Planned->Flags : 0;
       Entry.Hidden = Flags & Hidden;
       if (!Child.Path.empty()) {
         Entry.Kind = TEntryKind::Directory;
@@ -63,10 +64,10 @@ TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TSpec>& Specs,
         DirPaths.push_back(Child.Path);
       } else {
         Entry.Kind = Flags & Other ? TEntryKind::Other : TEntryKind::File;
-        Entry.Extent = {Spec->Block, Spec->Size};
+        Entry.Extent = {Planned->Block, Planned->Size};
       }
       Tree.Entries.push_back(Entry);
-      if (Spec && Spec->Link) AddLink(&Tree, D, Spec->Link);
+      if (Planned && Planned->Link) AddLink(&Tree, D, Planned->Link);
     }
     Tree.Dirs[D].Count = uint32_t(Tree.Entries.size()) - Tree.Dirs[D].First;
   }

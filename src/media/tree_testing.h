@@ -11,7 +11,7 @@
 #include "media/tree_pairing.h"
 
 // How an entry of a hand-built tree is flagged.
-enum TSpecFlag : uint8_t {
+enum TPlannedFlag : uint8_t {
   Hidden = 1,      // the existence flag, or the relocation folder
   Other = 2,       // neither file nor directory: an associated file, a record of a
                    // directory already entered
@@ -28,7 +28,7 @@ enum TSpecFlag : uint8_t {
 // is a second record named NAME in its directory, as a damaged disc may
 // hold. In a tree of Rock Ridge names a level written "NAME|IDENTIFIER"
 // has both; one of a name alone has it for its identifier too.
-struct TSpec {
+struct TPlannedEntry {
   std::string Path;
   uint32_t Block = 0;
   uint32_t Size = 0;
@@ -36,11 +36,11 @@ struct TSpec {
   const char* Link = nullptr;
 };
 
-// A tree of Kind of the entries Specs: directories in the order they are
+// A tree of Kind of the entries Plan: directories in the order they are
 // found, each one's entries together in the order given, as its records
 // lie. With RockRidge, the names are Rock Ridge names, their identifiers
 // kept after them where KeepIdentifiers (for rules that show those).
-TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TSpec>& Specs,
+TTree BuildTree(TTreeKind Kind, bool RockRidge, const std::vector<TPlannedEntry>& Plan,
                 bool KeepIdentifiers = false);
 
 // The path of entry Entry of Tree from its root: the names it goes by in
