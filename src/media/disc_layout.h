@@ -51,6 +51,8 @@ inline bool operator!=(const TTrackFormat& A, const TTrackFormat& B) { return !(
 // The formats data tracks are kept in.
 // MODE1/2048: the user data alone (an ISO image, a drive).
 constexpr TTrackFormat CookedMode1{TTrackKind::Mode1, UserDataSize, 0, 0};
+// The user data alone of mode 2 form 1 sectors (cdrdao's MODE2_FORM1).
+constexpr TTrackFormat CookedMode2{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 // MODE1/2352: raw mode 1 sectors.
 constexpr TTrackFormat RawMode1{TTrackKind::Mode1, RawSectorSize, Mode1DataOffset, 0};
 // MODE2/2352: raw mode 2 sectors, read as form 1, where a volume keeps its

@@ -408,7 +408,6 @@ TFixtureImage MakeSectorsAlone(const TFixtureDisc& Disc) {
 
 namespace {
 
-constexpr TTrackFormat CookedMode2{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 constexpr TTrackFormat RawMode1Subchannel = WithSubchannel(RawMode1, FullSubchannelSize);
 constexpr TTrackFormat RawMode2Subchannel = WithSubchannel(RawMode2, FullSubchannelSize);
 

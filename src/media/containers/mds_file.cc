@@ -68,9 +68,7 @@ std::optional<TTrackFormat> FormatOf(TMdsKind Kind, size_t Size) {
   if (Kind == TMdsKind::Form2) return std::nullopt;
   if (Kind == TMdsKind::Audio)
     return Size == RawSectorSize ? std::optional<TTrackFormat>(RawAudio) : std::nullopt;
-  if (Size == UserDataSize)
-    return Kind == TMdsKind::Mode1 ? CookedMode1
-                                   : TTrackFormat{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
+  if (Size == UserDataSize) return Kind == TMdsKind::Mode1 ? CookedMode1 : CookedMode2;
   if (Size == Mode2SectorSize) return HeaderlessMode2;
   if (Size == RawSectorSize) return Kind == TMdsKind::Mode1 ? RawMode1 : RawMode2;
   return std::nullopt;

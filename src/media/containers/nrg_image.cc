@@ -67,7 +67,6 @@ struct TNeroMode {
   uint8_t Code;
   TTrackFormat Format;
 };
-constexpr TTrackFormat CookedMode2{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 constexpr TNeroMode Modes[] = {
     {0x00, CookedMode1},
     {0x02, CookedMode2},

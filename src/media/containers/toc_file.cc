@@ -29,7 +29,6 @@ struct TTocMode {
   TTrackFormat Format;
   bool OfTracks;
 };
-constexpr TTrackFormat CookedMode2Form1{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 constexpr TTrackFormat CookedMode2Form2{TTrackKind::Mode2Form2, Form2DataSize, 0, 0};
 constexpr TTrackFormat ZeroMode0{TTrackKind::Mode2Formless, Mode2SectorSize, 0, 0};
 constexpr TTocMode Modes[] = {
@@ -37,7 +36,7 @@ constexpr TTocMode Modes[] = {
     {"MODE1", CookedMode1, true},
     {"MODE1_RAW", RawMode1, true},
     {"MODE2", HeaderlessMode2, true},
-    {"MODE2_FORM1", CookedMode2Form1, true},
+    {"MODE2_FORM1", CookedMode2, true},
     {"MODE2_FORM2", CookedMode2Form2, true},
     // Form 1 and form 2 sectors mixed, with their subheaders: read as MODE2.
     {"MODE2_FORM_MIX", HeaderlessMode2, true},
