@@ -54,6 +54,13 @@ bool operator==(const TDiscLayout& A, const TDiscLayout& B) {
   return A.Files == B.Files && A.Sessions == B.Sessions;
 }
 
+size_t FileIndex(TDiscLayout* Layout, const std::string& Name) {
+  for (size_t I = 0; I < Layout->Files.size(); ++I)
+    if (Layout->Files[I].Name == Name) return I;
+  Layout->Files.push_back({Name, false});
+  return Layout->Files.size() - 1;
+}
+
 bool HasDataTrack(const TDiscLayout& Layout) {
   for (const TLayoutSession& Session : Layout.Sessions)
     for (const TLayoutTrack& Track : Session.Tracks)

@@ -159,6 +159,10 @@ struct TDiscLayout {
 
 bool operator==(const TDiscLayout& A, const TDiscLayout& B);
 
+// The place in Layout's files of the file the container names Name, which
+// is added when it is new.
+size_t FileIndex(TDiscLayout* Layout, const std::string& Name);
+
 // Whether any track of Layout is a data track, where a volume may lie.
 bool HasDataTrack(const TDiscLayout& Layout);
 

@@ -118,13 +118,6 @@ std::string DataFileName(const std::string& Named, std::string_view Own) {
   return std::string(Own.substr(0, Dot == 0 ? Own.size() : Dot)) + Named.substr(1);
 }
 
-size_t FileIndex(TDiscLayout* Layout, const std::string& Name) {
-  for (size_t I = 0; I < Layout->Files.size(); ++I)
-    if (Layout->Files[I].Name == Name) return I;
-  Layout->Files.push_back({Name, false});
-  return Layout->Files.size() - 1;
-}
-
 // Reads the descriptor into a layout.
 class TMdsReader {
  public:
