@@ -68,6 +68,11 @@ bool HasDataTrack(const TDiscLayout& Layout) {
   return false;
 }
 
+std::string WithExtension(std::string_view Name, std::string_view Extension) {
+  const size_t Dot = Name.rfind('.');
+  return std::string(Name.substr(0, Dot == 0 ? Name.size() : Dot)) + std::string(Extension);
+}
+
 std::vector<TTrackExtent> ExtentsFromFirstSector(const TLayoutTrack& Track) {
   std::vector<TTrackExtent> Extents;
   uint64_t Skip = Track.PregapHeld;

@@ -181,6 +181,12 @@ class TSourceFile;
 using TContainerReader = bool (*)(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
                                   std::string* Error);
 
+// The name of a file named after the file Name (a container's own name,
+// the last part of its path): Name with Extension (".img") in place of
+// its own, what follows its last dot but for a dot that begins it, or
+// after it where it has none.
+std::string WithExtension(std::string_view Name, std::string_view Extension);
+
 // Where a sector of a track lies: the file (NoFile: the sector reads as
 // zeros) and the byte its frame begins at.
 struct TSectorPlace {

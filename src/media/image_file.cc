@@ -57,9 +57,9 @@ struct TDescriptorKind {
   const char* Extension;
 };
 constexpr TDescriptorKind Descriptors[] = {
-    {ReadMdsFile, "an MDS descriptor", "mds"},
-    {ReadCcdFile, "a CCD descriptor", "ccd"},
-    {ReadTocFile, "a TOC descriptor", "toc"},
+    {ReadMdsFile, "an MDS descriptor", ".mds"},
+    {ReadCcdFile, "a CCD descriptor", ".ccd"},
+    {ReadTocFile, "a TOC descriptor", ".toc"},
 };
 
 // The formats a data track's sectors may lie in, for a container that
@@ -164,11 +164,10 @@ std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files, const
   if (Name.size() > Packed.size() &&
       EqualIgnoringCase(Name.substr(Name.size() - Packed.size()), Packed))
     Name.remove_suffix(Packed.size());
-  const size_t Dot = Name.rfind('.');
-  const std::string Stem =
-      Path.substr(0, NameStart(Path) + (Dot == 0 || Dot == Name.npos ? Name.size() : Dot));
+  const std::string Folder(FolderPart(Path));
   for (const TDescriptorKind& Kind : Descriptors) {
-    TDescriptorBeside Beside{FindIgnoringCase(Files, Stem + "." + Kind.Extension), &Kind, {}, {}};
+    const std::string Named = Folder + WithExtension(Name, Kind.Extension);
+    TDescriptorBeside Beside{FindIgnoringCase(Files, Named), &Kind, {}, {}};
     if (Beside.Path.empty() || EqualIgnoringCase(Beside.Path, Path)) continue;
     std::string Ignored;
     Beside.File = OpenSalvaged(Files, Beside.Path, &Ignored, Salvage);

@@ -114,8 +114,7 @@ std::optional<std::string> ReadName(TBlockReader& Reader, uint64_t At, bool Wide
 // the descriptor's own name with that extension.
 std::string DataFileName(const std::string& Named, std::string_view Own) {
   if (Named.size() < 2 || Named.compare(0, 2, "*.") != 0) return Named;
-  const size_t Dot = Own.rfind('.');
-  return std::string(Own.substr(0, Dot == 0 ? Own.size() : Dot)) + Named.substr(1);
+  return WithExtension(Own, std::string_view(Named).substr(1));
 }
 
 // Reads the descriptor into a layout.
