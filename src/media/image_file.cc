@@ -182,7 +182,8 @@ std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files, const
 
 // A layout's files as opened: the container's own, and those it names,
 // found beside it. Only the files of data tracks are opened, each path
-// once.
+// once; the file Given, opened at GivenPath already (a data file given
+// alone, read through the descriptor beside it), is not opened again.
 struct TOpenedFiles {
   // By their place in the layout's files; null where not opened.
   std::vector<std::shared_ptr<TSourceFile>> Files;
@@ -192,7 +193,9 @@ struct TOpenedFiles {
 
 TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPath,
                              const std::shared_ptr<TSourceFile>& Container,
-                             const TDiscLayout& Layout, const std::shared_ptr<TSalvage>& Salvage) {
+                             const TDiscLayout& Layout, const std::shared_ptr<TSalvage>& Salvage,
+                             const std::string& GivenPath,
+                             const std::shared_ptr<TSourceFile>& Given) {
   TOpenedFiles Opened;
   const size_t Count = Layout.Files.size();
   Opened.Files.resize(Count);
@@ -213,6 +216,8 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
     } else if (const auto Before = ByPath.find(Opened.Paths[I]); Before != ByPath.end()) {
       Opened.Files[I] = Opened.Files[Before->second];
       Opened.Errors[I] = Opened.Errors[Before->second];
+    } else if (Given && Opened.Paths[I] == GivenPath) {
+      Opened.Files[I] = Given;
     } else {
       Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I], Salvage);
       ByPath[Opened.Paths[I]] = I;
@@ -561,9 +566,11 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   // a descriptor beside it, which says what the sectors alone cannot: the
   // sessions, the tracks and their formats.
   std::string ContainerPath = Path;
+  std::shared_ptr<TSourceFile> Given;  // the file given, where it is a descriptor's data file
   if (!Drive && (!Read || Read == ReadIsoImage || Read == ReadRawImage))
     if (std::optional<TDescriptorBeside> Beside = FindDescriptorBeside(Files, Path, Salvage)) {
       ContainerPath = Image.Descriptor = Beside->Path;
+      Given = std::move(File);
       File = std::move(Beside->File);
       Layout = std::move(Beside->Layout);
       Read = Beside->Kind->Read;
@@ -579,7 +586,8 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     return Image;
   }
 
-  const TOpenedFiles Opened = OpenLayoutFiles(Files, ContainerPath, File, Layout, Salvage);
+  const TOpenedFiles Opened =
+      OpenLayoutFiles(Files, ContainerPath, File, Layout, Salvage, Path, Given);
   if (const TDescriptorKind* Kind = DescriptorKind(Read))
     if (!CheckDataFiles(Files, *Kind, Layout, Opened, Error)) return Image;
   std::vector<TProbedTrack> Probed;
