@@ -343,18 +343,28 @@ TProbedTrack ProbeTrack(const TDiscLayout& Layout, size_t S, size_t T, const TOp
     }
   }
   std::optional<uint32_t> Base = Placed->Address;
+  // The volume's descriptors, read once: where its base is to be found,
+  // before it is.
+  std::optional<TDescriptorSet> Set;
   if (!Base) {
     const std::unique_ptr<TSectorSource> AtStart = MakeTrackSectors(*Placed, Opened.Files, 0);
-    Base = Probed.Probe.Volume ? FindVolumeBase(*AtStart).value_or(0) : AtStart->HeaderAddress(0);
+    if (Probed.Probe.Volume) {
+      Set = ReadDescriptorSet(*AtStart, 0);
+      Base = FindVolumeBase(*AtStart, *Set).value_or(0);
+      // The same blocks, at the disc addresses the base gives them.
+      if (Set->LostBlock) *Set->LostBlock += *Base;
+    } else {
+      Base = AtStart->HeaderAddress(0);
+    }
   }
   if (!Base) return Probed;
   std::shared_ptr<TSectorSource> Sectors = MakeTrackSectors(*Placed, Opened.Files, *Base, Drive);
   if (Probed.Probe.Volume) {
-    const TDescriptorSet Set = ReadDescriptorSet(*Sectors, *Base);
-    Probed.Probe.Reads = Set.Reads();
-    if (!Set.Reads()) {
-      Probed.Reason = Named + WhyNoTree(Set);
-      Probed.Unreadable = Set.LostBlock ? Set.LostReason : WhyNoTree(Set);
+    if (!Set) Set = ReadDescriptorSet(*Sectors, *Base);
+    Probed.Probe.Reads = Set->Reads();
+    if (!Set->Reads()) {
+      Probed.Reason = Named + WhyNoTree(*Set);
+      Probed.Unreadable = Set->LostBlock ? Set->LostReason : WhyNoTree(*Set);
     }
   }
   // The track ends with its length, or with its file.
@@ -438,11 +448,10 @@ bool BlockNamesItself(TSectorSource& Sectors, uint64_t At, uint32_t Block) {
          NamesItself(Bytes, Block);
 }
 
-// The first block of a root directory of the volume in Sectors, its
-// descriptors from block 16 on: the tree of ISO names', else the Joliet
-// tree's, whose "." record names its own block as well.
-std::optional<uint32_t> FirstRoot(TSectorSource& Sectors) {
-  const TDescriptorSet Set = ReadDescriptorSet(Sectors, 0);
+// The first block of a root directory of the volume whose descriptors are
+// Set: the tree of ISO names', else the Joliet tree's, whose "." record
+// names its own block as well.
+std::optional<uint32_t> FirstRoot(const TDescriptorSet& Set) {
   if (const std::optional<TVolumeDescriptor>& Iso = Set.IsoTree()) return Iso->Root.Block;
   if (Set.Joliet) return Set.Joliet->Root.Block;
   return std::nullopt;
@@ -524,8 +533,8 @@ TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackPr
   return Choice;
 }
 
-std::optional<uint32_t> FindVolumeBase(TSectorSource& Track) {
-  const std::optional<uint32_t> Root = FirstRoot(Track);
+std::optional<uint32_t> FindVolumeBase(TSectorSource& Track, const TDescriptorSet& Set) {
+  const std::optional<uint32_t> Root = FirstRoot(Set);
   if (!Root) return std::nullopt;
   // A volume addressed from its track's start, as most are.
   if (BlockNamesItself(Track, *Root, *Root)) return 0;
