@@ -1,5 +1,7 @@
 #include "media/disc_layout.h"
 
+#include <utility>
+
 namespace {
 
 // Far beyond any disc: positions past it are no sector's.
@@ -66,6 +68,16 @@ bool HasDataTrack(const TDiscLayout& Layout) {
     for (const TLayoutTrack& Track : Session.Tracks)
       if (IsDataTrack(Track.Format)) return true;
   return false;
+}
+
+bool TakeIfDataTrack(TDiscLayout Made, std::string_view Called, TDiscLayout* Layout,
+                     std::string* Error) {
+  if (!HasDataTrack(Made)) {
+    *Error = std::string(Called) + " has no data track";
+    return false;
+  }
+  *Layout = std::move(Made);
+  return true;
 }
 
 std::string WithExtension(std::string_view Name, std::string_view Extension) {

@@ -166,6 +166,12 @@ size_t FileIndex(TDiscLayout* Layout, const std::string& Name);
 // Whether any track of Layout is a data track, where a volume may lie.
 bool HasDataTrack(const TDiscLayout& Layout);
 
+// Made into *Layout, where it has a data track, as a container's reader
+// ends; else false, with *Error saying that the container Called ("the
+// MDS file") has none.
+bool TakeIfDataTrack(TDiscLayout Made, std::string_view Called, TDiscLayout* Layout,
+                     std::string* Error);
+
 // Track's extents from its first sector on: those of the pregap it holds
 // left out, and the one the pregap ends in begun after it.
 std::vector<TTrackExtent> ExtentsFromFirstSector(const TLayoutTrack& Track);

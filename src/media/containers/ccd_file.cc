@@ -190,10 +190,5 @@ bool ReadCcdFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
     }
     Made.Sessions.push_back(std::move(Made1));
   }
-  if (!HasDataTrack(Made)) {
-    *Error = "the CCD file has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the CCD file", Layout, Error);
 }

@@ -217,10 +217,5 @@ bool ReadCdiImage(TSourceFile& File, std::string_view, TDiscLayout* Layout, std:
     Cursor.Skip(Version->Three ? ThirdVersionSessionEnd : SessionEnd);
     if (!Session.Tracks.empty()) Made.Sessions.push_back(std::move(Session));
   }
-  if (!HasDataTrack(Made)) {
-    *Error = "the CDI image has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the CDI image", Layout, Error);
 }

@@ -218,10 +218,5 @@ bool ReadMdsFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
     return false;
   TDiscLayout Made;
   if (!TMdsReader(File, Name, Error).Read(&Made)) return false;
-  if (!HasDataTrack(Made)) {
-    *Error = "the MDS file has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the MDS file", Layout, Error);
 }

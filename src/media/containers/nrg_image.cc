@@ -304,10 +304,5 @@ bool ReadNrgImage(TSourceFile& File, std::string_view, TDiscLayout* Layout, std:
     *Error = "the NRG image lists no track";
     return false;
   }
-  if (!HasDataTrack(Made)) {
-    *Error = "the NRG image has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the NRG image", Layout, Error);
 }
