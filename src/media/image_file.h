@@ -1,12 +1,12 @@
 // Finding the disc in a source file: the one place that opens images.
 //
 // The kind of a file is recognised by its content, not its name, by the
-// container readers of media/containers, tried in turn (an ISO-9660
-// image, a raw BIN given alone, a cdrdao TOC file or a CUE sheet, which
-// name their data files); each makes a disc layout of the file. An ECM
-// file is read through its decoder (media/ecm_file), as the file it
-// encodes. The files the layout names are opened
-// here, through the media given; then each data track is probed for a
+// container readers of media/containers, tried in turn (NRG and CDI
+// images, an ISO-9660 image, a raw BIN given alone, and the files that
+// name their data files: a cdrdao TOC file, a CUE sheet, the MDS and CCD
+// descriptors); each makes a disc layout of the file. An ECM file is read
+// through its decoder (media/ecm_file), as the file it encodes. The files
+// the layout names are opened here, through the media given; then each data track is probed for a
 // volume and whether a descriptor of it reads, the volume to read is
 // chosen (the newest that reads), and the tracks are placed at their disc
 // addresses and joined into the disc's sectors.
