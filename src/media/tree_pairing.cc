@@ -482,6 +482,8 @@ void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J, const
   MateInOrder(InOrder, &Mates);
   PutPairs(PSubs, JSubs, Mates, Pairs);
 }
+
+// A copy's faults: a directory whose sectors one tree's copy cannot read
 // is read from the other tree's copy, and the sectors lost cost nothing
 // then; only when no copy is whole is that said. A copy that is wrong in
 // itself (outside the disc, a damaged record) is said whatever the other
