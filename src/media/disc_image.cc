@@ -126,8 +126,8 @@ class TDiscFile : public TSourceFile {
 
 // An entry of the combined tree.
 struct TNode {
-  TExtent Extent;  // a file's first extent
-  uint64_t Size = 0;
+  TExtent Extent;       // a file's first extent
+  uint64_t Size = 0;    // a file's bytes the image holds; none of any other entry
   uint32_t NameAt = 0;  // in its directory's Names
   uint32_t NameLength = 0;
   // A file's further extents, in the disc's Extents; a directory's place
@@ -150,6 +150,11 @@ struct TDir {
     return {Names.data() + Node.NameAt, Node.NameLength};
   }
 };
+
+// The entry Node named Name, as a listing gives it.
+TDirEntry ListingEntry(std::string_view Name, const TNode& Node) {
+  return {std::string(Name), Node.Size, Node.Kind, Node.Hidden};
+}
 
 }  // namespace
 
@@ -628,14 +633,8 @@ bool TDiscImageMedia::ListDirectory(const std::string& Dir, std::vector<TDirEntr
     *Error = Listed.Fault;
     if (!Listed.Listable) return false;
     Listing->reserve(Listed.Nodes.size());
-    for (const TNode& Node : Listed.Nodes) {
-      TDirEntry Entry;
-      Entry.Name = std::string(Listed.Name(Node));
-      Entry.Size = Node.Kind == TEntryKind::File ? Node.Size : 0;
-      Entry.Kind = Node.Kind;
-      Entry.Hidden = Node.Hidden;
-      Listing->push_back(std::move(Entry));
-    }
+    for (const TNode& Node : Listed.Nodes)
+      Listing->push_back(ListingEntry(Listed.Name(Node), Node));
     return true;
   } catch (...) {
     Listing->clear();
@@ -683,10 +682,7 @@ bool TDiscImageMedia::LookupFile(const std::string& Path, TDirEntry* Entry) {
   try {
     const TNode* Node = Disc->FindEntry(Path);
     if (!Node || Node->Kind != TEntryKind::File) return false;
-    Entry->Name = std::string(NamePart(Path));
-    Entry->Size = Node->Size;
-    Entry->Kind = Node->Kind;
-    Entry->Hidden = Node->Hidden;
+    *Entry = ListingEntry(NamePart(Path), *Node);
     return true;
   } catch (...) {
     return false;
