@@ -1657,10 +1657,7 @@ TEST(DiscImageTest, DamagedRecordsAreSaidOutLoud) {
           Line.rfind("Cannot open", 0) == 0)
         Said.push_back(Line);
     std::vector<std::string> Expected;
-    for (std::string Line : Case.Lines) {
-      for (size_t At; (At = Line.find("SRC")) != std::string::npos;) Line.replace(At, 3, Source);
-      Expected.push_back(Line);
-    }
+    for (const std::string& Line : Case.Lines) Expected.push_back(Replaced(Line, "SRC", Source));
     EXPECT_EQ(Said, Expected) << Run.Text;
     EXPECT_NE(Run.Text.find(Case.Counts), std::string::npos) << Run.Text;
     EXPECT_EQ(ListFiles(Scratch / "out"), Case.Files);
@@ -1688,9 +1685,7 @@ TEST(DiscImageTest, ADirectoryOutsideTheDiscIsNotRead) {
   WriteBytes(Source, Image);
   const TConversion Run = Convert(Source, Scratch / "wav");
   EXPECT_EQ(ListFiles(Scratch / "wav"), Folder.Files);
-  std::string Expected = Folder.Text;
-  for (size_t At; (At = Expected.find(Folder.Tree)) != std::string::npos;)
-    Expected.replace(At, Folder.Tree.size(), Source);
+  std::string Expected = Replaced(Folder.Text, Folder.Tree, Source);
   const std::string Entering = "...entering " + Source + "/VOL1\n";
   ASSERT_NE(Expected.find(Entering), std::string::npos);
   Expected.insert(
@@ -1832,9 +1827,7 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
            {Scratch / "cut.iso", CutDrive.Device},
            {"the image is cut short", "the disc is cut short"},
            {"beyond the end of the image", "beyond the end of the disc"}})
-    for (size_t At = Expected.find(Image); At != std::string::npos;
-         At = Expected.find(Image, At + Disc.size()))
-      Expected.replace(At, Image.size(), Disc);
+    Expected = Replaced(Expected, Image, Disc);
   EXPECT_EQ(FromDrive.Text, Expected);
   EXPECT_NE(FromDrive.Text.find("\nERROR reading disc: " + CutDrive.Device +
                                 ": the disc is cut short: it holds "),
@@ -1948,8 +1941,7 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
     const std::string Image = Run / "mounted/disc.iso";
     TConversion AsFile = Convert(Image, Run / "file");
     const std::vector<std::string> Files = ListFiles(Run / "file");
-    for (size_t At; (At = AsFile.Text.find(Image)) != std::string::npos;)
-      AsFile.Text.replace(At, Image.size(), "SRC");
+    AsFile.Text = Replaced(AsFile.Text, Image, "SRC");
     EXPECT_NE(AsFile.Text.find(Case.Shows), std::string::npos) << AsFile.Text;
     if (Case.Damage.empty()) {
       EXPECT_EQ(AsFile.Text.find("Damaged sectors: "), std::string::npos) << AsFile.Text;
@@ -1968,8 +1960,7 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
       const std::string Target = Run / ("drive" + std::to_string(SectorBytes));
       TConversion FromDrive = Convert(Drive.Device, Target);
       const std::string Log = ReadBytes(Run / "log");
-      for (size_t At; (At = FromDrive.Text.find(Drive.Device)) != std::string::npos;)
-        FromDrive.Text.replace(At, Drive.Device.size(), "SRC");
+      FromDrive.Text = Replaced(FromDrive.Text, Drive.Device, "SRC");
       EXPECT_EQ(FromDrive.Text, AsFile.Text);
       ASSERT_EQ(ListFiles(Target), Files);
       for (const std::string& File : Files)
