@@ -246,24 +246,20 @@ struct TDiscImageMedia::TDisc {
   // sound file that the end of the image cuts marks the disc Cut.
   TFileFault FileFault(const std::vector<TExtent>& Extents) {
     std::vector<std::pair<uint64_t, uint64_t>> Spans;
+    uint64_t Claimed = 0;
     for (const TExtent& Extent : Extents) {
       if (Extent.Length == 0) continue;
       const uint64_t Start = uint64_t(Extent.Block) * IsoBlockSize;
       if (Start + Extent.Length > VolumeEnd) return TFileFault::BeyondVolume;
       Spans.emplace_back(Start, Start + Extent.Length);
+      Claimed += Extent.Length;
     }
     std::sort(Spans.begin(), Spans.end());
     for (size_t I = 1; I < Spans.size(); ++I)
       if (Spans[I].first < Spans[I - 1].second) return TFileFault::Overlap;
-    if (HeldSize(Extents) < ClaimedSize(Extents)) Cut = true;
+    if (HeldSize(Extents) < Claimed) Cut = true;
     if (!Spans.empty() && Held(FirstStart(Extents), 1) == 0) return TFileFault::BeyondImage;
     return TFileFault::None;
-  }
-
-  static uint64_t ClaimedSize(const std::vector<TExtent>& Extents) {
-    uint64_t Bytes = 0;
-    for (const TExtent& Extent : Extents) Bytes += Extent.Length;
-    return Bytes;
   }
 
   // Where the first extent that holds bytes starts.
