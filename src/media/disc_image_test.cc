@@ -23,6 +23,7 @@
 #include "media/image_file.h"
 #include "media/iso9660.h"
 #include "media/memory_media.h"
+#include "media/raw_frame.h"
 #include "sample/synth.h"
 #include "testing.h"
 #ifndef _WIN32
@@ -137,7 +138,6 @@ const TListingRules LinuxListing = {/*RockRidgeNames=*/true, /*HideDotNames=*/tr
 const TListingRules WindowsListing = {/*RockRidgeNames=*/false, /*HideDotNames=*/false};
 
 constexpr size_t SectorSize = 2048;
-constexpr size_t RawSectorSize = 2352;
 
 // Which tool masters an ISO image from a folder, with which options:
 // genisoimage (level 1 names unless the options say otherwise), xorriso
