@@ -149,15 +149,16 @@ class TFramedSectors : public TFileSectors {
     if (Frames.empty()) Frames.resize(ChunkSectors * FrameSize);
     while (Done < Count) {
       const uint64_t First = (Offset + Done) / UserDataSize;
-      // A sector found damaged is not read again.
-      if (Damaged.Reason(First)) {
+      // A sector found damaged is not read again: a read stops before it.
+      const uint64_t NextDamaged = Damaged.NextFrom(First);
+      if (NextDamaged == First) {
         Failure = DamagedSector;
         return Done;
       }
       size_t Skip = size_t((Offset + Done) % UserDataSize);
-      size_t Sectors = size_t(
-          std::min<uint64_t>(std::min<uint64_t>(ChunkSectors, Damaged.NextFrom(First) - First),
-                             (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
+      size_t Sectors =
+          size_t(std::min<uint64_t>(std::min<uint64_t>(ChunkSectors, NextDamaged - First),
+                                    (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
       const uint64_t At = StartByte + First * FrameSize;
       TSectorRun Run;
       if (Reduced) Run = Reduced->ReadReduced(At, Format, Sectors, Frames.data());
