@@ -127,7 +127,7 @@ class TDiscFile : public TSourceFile {
 // An entry of the combined tree.
 struct TNode {
   TExtent Extent;       // a file's first extent
-  uint64_t Size = 0;    // a file's bytes the image holds; none of any other entry
+  uint64_t Size = 0;    // a file's (of a sound one, what the image holds); 0 of others
   uint32_t NameAt = 0;  // in its directory's Names
   uint32_t NameLength = 0;
   // A file's further extents, in the disc's Extents; a directory's place
