@@ -243,6 +243,12 @@ size_t Occurrences(const std::string& Text, const std::string& Part) {
   return Count;
 }
 
+std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
+  for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
+    Text.replace(At, From.size(), To);
+  return Text;
+}
+
 std::vector<std::string> TerminalLines(const std::string& Bytes, size_t* Widest) {
   std::vector<std::string> Lines(1);
   size_t Column = 0, Most = 0;

@@ -55,6 +55,9 @@ inline const std::string ExistingFileQuestion =
 // How often Part occurs in Text, overlapping occurrences included.
 size_t Occurrences(const std::string& Text, const std::string& Part);
 
+// Text with every occurrence of From made To.
+std::string Replaced(std::string Text, const std::string& From, const std::string& To);
+
 // The lines a terminal shows once Bytes are written to it, one byte a
 // column: a backspace moves back a column, a carriage return to the start
 // of the line, a line feed to the next line; a line's trailing blanks

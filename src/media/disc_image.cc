@@ -126,8 +126,8 @@ class TDiscFile : public TSourceFile {
 
 // An entry of the combined tree.
 struct TNode {
-  TExtent Extent;  // a file's first extent
-  uint64_t Size = 0;
+  TExtent Extent;       // a file's first extent
+  uint64_t Size = 0;    // a file's (of a sound one, what the image holds); 0 of others
   uint32_t NameAt = 0;  // in its directory's Names
   uint32_t NameLength = 0;
   // A file's further extents, in the disc's Extents; a directory's place
@@ -150,6 +150,11 @@ struct TDir {
     return {Names.data() + Node.NameAt, Node.NameLength};
   }
 };
+
+// The entry Node named Name, as a listing gives it.
+TDirEntry ListingEntry(std::string_view Name, const TNode& Node) {
+  return {std::string(Name), Node.Size, Node.Kind, Node.Hidden};
+}
 
 }  // namespace
 
@@ -241,24 +246,20 @@ struct TDiscImageMedia::TDisc {
   // sound file that the end of the image cuts marks the disc Cut.
   TFileFault FileFault(const std::vector<TExtent>& Extents) {
     std::vector<std::pair<uint64_t, uint64_t>> Spans;
+    uint64_t Claimed = 0;
     for (const TExtent& Extent : Extents) {
       if (Extent.Length == 0) continue;
       const uint64_t Start = uint64_t(Extent.Block) * IsoBlockSize;
       if (Start + Extent.Length > VolumeEnd) return TFileFault::BeyondVolume;
       Spans.emplace_back(Start, Start + Extent.Length);
+      Claimed += Extent.Length;
     }
     std::sort(Spans.begin(), Spans.end());
     for (size_t I = 1; I < Spans.size(); ++I)
       if (Spans[I].first < Spans[I - 1].second) return TFileFault::Overlap;
-    if (HeldSize(Extents) < ClaimedSize(Extents)) Cut = true;
+    if (HeldSize(Extents) < Claimed) Cut = true;
     if (!Spans.empty() && Held(FirstStart(Extents), 1) == 0) return TFileFault::BeyondImage;
     return TFileFault::None;
-  }
-
-  static uint64_t ClaimedSize(const std::vector<TExtent>& Extents) {
-    uint64_t Bytes = 0;
-    for (const TExtent& Extent : Extents) Bytes += Extent.Length;
-    return Bytes;
   }
 
   // Where the first extent that holds bytes starts.
@@ -628,14 +629,8 @@ bool TDiscImageMedia::ListDirectory(const std::string& Dir, std::vector<TDirEntr
     *Error = Listed.Fault;
     if (!Listed.Listable) return false;
     Listing->reserve(Listed.Nodes.size());
-    for (const TNode& Node : Listed.Nodes) {
-      TDirEntry Entry;
-      Entry.Name = std::string(Listed.Name(Node));
-      Entry.Size = Node.Kind == TEntryKind::File ? Node.Size : 0;
-      Entry.Kind = Node.Kind;
-      Entry.Hidden = Node.Hidden;
-      Listing->push_back(std::move(Entry));
-    }
+    for (const TNode& Node : Listed.Nodes)
+      Listing->push_back(ListingEntry(Listed.Name(Node), Node));
     return true;
   } catch (...) {
     Listing->clear();
@@ -683,10 +678,7 @@ bool TDiscImageMedia::LookupFile(const std::string& Path, TDirEntry* Entry) {
   try {
     const TNode* Node = Disc->FindEntry(Path);
     if (!Node || Node->Kind != TEntryKind::File) return false;
-    Entry->Name = std::string(NamePart(Path));
-    Entry->Size = Node->Size;
-    Entry->Kind = Node->Kind;
-    Entry->Hidden = Node->Hidden;
+    *Entry = ListingEntry(NamePart(Path), *Node);
     return true;
   } catch (...) {
     return false;

@@ -23,6 +23,7 @@
 #include "media/image_file.h"
 #include "media/iso9660.h"
 #include "media/memory_media.h"
+#include "media/raw_frame.h"
 #include "sample/synth.h"
 #include "testing.h"
 #ifndef _WIN32
@@ -137,7 +138,6 @@ const TListingRules LinuxListing = {/*RockRidgeNames=*/true, /*HideDotNames=*/tr
 const TListingRules WindowsListing = {/*RockRidgeNames=*/false, /*HideDotNames=*/false};
 
 constexpr size_t SectorSize = 2048;
-constexpr size_t RawSectorSize = 2352;
 
 // Which tool masters an ISO image from a folder, with which options:
 // genisoimage (level 1 names unless the options say otherwise), xorriso
@@ -378,8 +378,17 @@ void SetRecordExtent(std::string* Image, size_t Record, uint32_t Lsn) {
   }
 }
 
-// The first sector of the root directory, from the primary descriptor.
-uint32_t RootExtent(const std::string& Image) { return RecordExtent(Image, 16 * SectorSize + 156); }
+// The first block of the one record named Name in Image (see OneRecord).
+uint32_t BlockOf(const std::string& Image, const std::string& Name) {
+  return RecordExtent(Image, OneRecord(Image, Name));
+}
+
+// The first sector of the root directory, from the descriptor at block
+// Descriptor: the primary one, or where genisoimage writes the Joliet one
+// (17).
+uint32_t RootExtent(const std::string& Image, size_t Descriptor = FirstDescriptorBlock) {
+  return RecordExtent(Image, Descriptor * SectorSize + 156);
+}
 
 uint16_t WavChannels(const std::string& Wav) {
   return Wav.size() < 24 ? 0 : uint16_t(uint8_t(Wav[22]) | uint8_t(Wav[23]) << 8);
@@ -1648,10 +1657,7 @@ TEST(DiscImageTest, DamagedRecordsAreSaidOutLoud) {
           Line.rfind("Cannot open", 0) == 0)
         Said.push_back(Line);
     std::vector<std::string> Expected;
-    for (std::string Line : Case.Lines) {
-      for (size_t At; (At = Line.find("SRC")) != std::string::npos;) Line.replace(At, 3, Source);
-      Expected.push_back(Line);
-    }
+    for (const std::string& Line : Case.Lines) Expected.push_back(Replaced(Line, "SRC", Source));
     EXPECT_EQ(Said, Expected) << Run.Text;
     EXPECT_NE(Run.Text.find(Case.Counts), std::string::npos) << Run.Text;
     EXPECT_EQ(ListFiles(Scratch / "out"), Case.Files);
@@ -1679,9 +1685,7 @@ TEST(DiscImageTest, ADirectoryOutsideTheDiscIsNotRead) {
   WriteBytes(Source, Image);
   const TConversion Run = Convert(Source, Scratch / "wav");
   EXPECT_EQ(ListFiles(Scratch / "wav"), Folder.Files);
-  std::string Expected = Folder.Text;
-  for (size_t At; (At = Expected.find(Folder.Tree)) != std::string::npos;)
-    Expected.replace(At, Folder.Tree.size(), Source);
+  std::string Expected = Replaced(Folder.Text, Folder.Tree, Source);
   const std::string Entering = "...entering " + Source + "/VOL1\n";
   ASSERT_NE(Expected.find(Entering), std::string::npos);
   Expected.insert(
@@ -1791,7 +1795,7 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
   ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso", {"-J"}));
   const std::string Iso = ReadBytes(Scratch / "disc.iso");
   // Cut where the last sample's data begin.
-  const size_t Horn = RecordExtent(Iso, OneRecord(Iso, "SMP_0030.001;1"));
+  const size_t Horn = BlockOf(Iso, "SMP_0030.001;1");
   WriteBytes(Scratch / "cut.iso", Iso.substr(0, Horn * SectorSize));
 
   // A loop device attached read-only to an image: a block device, as a CD
@@ -1823,9 +1827,7 @@ TEST(DiscImageTest, ReadsTheDriveItself) {
            {Scratch / "cut.iso", CutDrive.Device},
            {"the image is cut short", "the disc is cut short"},
            {"beyond the end of the image", "beyond the end of the disc"}})
-    for (size_t At = Expected.find(Image); At != std::string::npos;
-         At = Expected.find(Image, At + Disc.size()))
-      Expected.replace(At, Image.size(), Disc);
+    Expected = Replaced(Expected, Image, Disc);
   EXPECT_EQ(FromDrive.Text, Expected);
   EXPECT_NE(FromDrive.Text.find("\nERROR reading disc: " + CutDrive.Device +
                                 ": the disc is cut short: it holds "),
@@ -1856,15 +1858,12 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
   WriteBytes(Tree + "/SUB/SMP_0010.001", Sample("DEEP", "", 2000));
   ASSERT_TRUE(MakeIso(Tree, Scratch / "disc.iso", {"-J", "-r"}));
   const std::string Iso = ReadBytes(Scratch / "disc.iso");
-  auto Extent = [&Iso](const std::string& Record) {
-    return uint64_t(RecordExtent(Iso, OneRecord(Iso, Record)));
-  };
-  const uint64_t Volume = Extent("F001.;1"), Second = Extent("SMP_0002.001;1"),
-                 Long = Extent("SMP_0003.001;1"), Sub = Extent("SUB"),
-                 JolietSub = Extent(std::string("\0S\0U\0B", 6)),
-                 JolietRoot = RecordExtent(Iso, 17 * SectorSize + 156);
-  ASSERT_EQ(Extent("AAAA.;1") + 2, Volume);
-  ASSERT_EQ(Extent("SMP_0001.001;1") + 9, Second);
+  const uint64_t Volume = BlockOf(Iso, "F001.;1"), Second = BlockOf(Iso, "SMP_0002.001;1"),
+                 Long = BlockOf(Iso, "SMP_0003.001;1"), Sub = BlockOf(Iso, "SUB"),
+                 JolietSub = BlockOf(Iso, std::string("\0S\0U\0B", 6)),
+                 JolietRoot = RootExtent(Iso, 17);
+  ASSERT_EQ(BlockOf(Iso, "AAAA.;1") + 2, Volume);
+  ASSERT_EQ(BlockOf(Iso, "SMP_0001.001;1") + 9, Second);
   // The report line's piece of a mono sample.
   auto Report = [](const std::string& Name, int Bytes) {
     char Size[64];
@@ -1942,8 +1941,7 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
     const std::string Image = Run / "mounted/disc.iso";
     TConversion AsFile = Convert(Image, Run / "file");
     const std::vector<std::string> Files = ListFiles(Run / "file");
-    for (size_t At; (At = AsFile.Text.find(Image)) != std::string::npos;)
-      AsFile.Text.replace(At, Image.size(), "SRC");
+    AsFile.Text = Replaced(AsFile.Text, Image, "SRC");
     EXPECT_NE(AsFile.Text.find(Case.Shows), std::string::npos) << AsFile.Text;
     if (Case.Damage.empty()) {
       EXPECT_EQ(AsFile.Text.find("Damaged sectors: "), std::string::npos) << AsFile.Text;
@@ -1962,8 +1960,7 @@ TEST(DamagedDisc, TheDriveLosesOnlyItsBadSectors) {
       const std::string Target = Run / ("drive" + std::to_string(SectorBytes));
       TConversion FromDrive = Convert(Drive.Device, Target);
       const std::string Log = ReadBytes(Run / "log");
-      for (size_t At; (At = FromDrive.Text.find(Drive.Device)) != std::string::npos;)
-        FromDrive.Text.replace(At, Drive.Device.size(), "SRC");
+      FromDrive.Text = Replaced(FromDrive.Text, Drive.Device, "SRC");
       EXPECT_EQ(FromDrive.Text, AsFile.Text);
       ASSERT_EQ(ListFiles(Target), Files);
       for (const std::string& File : Files)
@@ -2033,11 +2030,8 @@ TEST(DiscImageTest, ADriveIsAskedForEachBadSectorFewTimes) {
   WriteBytes(Scratch / "disc/F008", Sample("PAIR          -R", "", 3000));
   ASSERT_TRUE(MakeIso(Scratch / "disc", Scratch / "disc.iso"));
   const std::string Iso = ReadBytes(Scratch / "disc.iso");
-  auto FirstSector = [&Iso](const std::string& Record) {
-    return uint64_t(RecordExtent(Iso, OneRecord(Iso, Record)));
-  };
-  const uint64_t Long = FirstSector("SMP_0001.001;1"), Short = FirstSector("SMP_0002.001;1"),
-                 Right = FirstSector("F008.;1");
+  const uint64_t Long = BlockOf(Iso, "SMP_0001.001;1"), Short = BlockOf(Iso, "SMP_0002.001;1"),
+                 Right = BlockOf(Iso, "F008.;1");
   struct {
     const char* What;
     uint64_t First, Count;  // the disc's sectors that fail
@@ -2187,16 +2181,13 @@ TEST(DiscImageTest, AnUnreadableDirectoryBlock) {
   ASSERT_TRUE(MakeIso(Fixture / "disc", Fixture / "plain.iso"));
   const std::string Joliet = ReadBytes(Fixture / "joliet.iso");
   const std::string Plain = ReadBytes(Fixture / "plain.iso");
-  auto BlockOf = [](const std::string& Iso, const std::string& Record) {
-    return RecordExtent(Iso, OneRecord(Iso, Record));
-  };
   const uint32_t JolietVol1 = BlockOf(Joliet, std::string("\0V\0O\0L\0"
                                                           "1",
                                                           8));
   const uint32_t Many = BlockOf(Plain, "MANY");
   // genisoimage writes the Joliet descriptor right after the primary one.
   ASSERT_EQ(Joliet[17 * SectorSize], 2);
-  const uint32_t JolietRoot = RecordExtent(Joliet, 17 * SectorSize + 156);
+  const uint32_t JolietRoot = RootExtent(Joliet, 17);
   ASSERT_NE(JolietRoot, RootExtent(Joliet));
   // The second block of MANY, and the samples whose records it holds.
   const size_t Second = size_t(Many + 1) * SectorSize;

@@ -29,13 +29,6 @@ TConverted Convert(const std::string& Source, const std::string& Target) {
   return Converted;
 }
 
-// Every occurrence of From in Text as To.
-std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
-  for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
-    Text.replace(At, From.size(), To);
-  return Text;
-}
-
 // The conversion of Source is Expected's, made from ExpectedSource: the
 // same files with the same bytes, and the same console text but for the
 // source's path. Extra lines (the descriptor's) go right after the first.

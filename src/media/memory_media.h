@@ -129,6 +129,7 @@ class TForwardingMedia : public TSourceMedia {
   }
   TSourceKind Kind() const override { return Inner->Kind(); }
   std::vector<std::string> Warnings() const override { return Inner->Warnings(); }
+  std::string Descriptor() const override { return Inner->Descriptor(); }
   uint64_t CorrectedSectors() const override { return Inner->CorrectedSectors(); }
   void WatchSalvage(TSalvageWatch* Watch) override { Inner->WatchSalvage(Watch); }
 

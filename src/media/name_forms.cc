@@ -6,6 +6,7 @@
 
 #include "media/iso9660.h"
 #include "os/text.h"
+#include "os/unicode.h"
 
 namespace {
 
@@ -13,19 +14,9 @@ namespace {
 bool DecodeUtf8(std::string_view Text, std::u32string* Points) {
   Points->clear();
   for (size_t I = 0; I < Text.size();) {
-    const uint8_t Lead = uint8_t(Text[I]);
-    const size_t Length = Lead < 0x80       ? 1
-                          : Lead >> 5 == 6  ? 2
-                          : Lead >> 4 == 14 ? 3
-                          : Lead >> 3 == 30 ? 4
-                                            : 0;
-    if (Length == 0 || I + Length > Text.size()) return false;
-    char32_t Point = Length == 1 ? Lead : Lead & (0x7F >> Length);
-    for (size_t K = 1; K < Length; ++K) {
-      const uint8_t Next = uint8_t(Text[I + K]);
-      if (Next >> 6 != 2) return false;
-      Point = Point << 6 | (Next & 0x3F);
-    }
+    char32_t Point;
+    const size_t Length = Utf8Sequence(Text.substr(I), &Point);
+    if (Length == 0) return false;
     Points->push_back(Point);
     I += Length;
   }

@@ -153,8 +153,8 @@ const std::string* TDamageMap::Reason(uint64_t Unit) const {
 }
 
 uint64_t TDamageMap::NextFrom(uint64_t Unit) const {
-  if (Reason(Unit)) return Unit;
   const auto It = Runs.upper_bound(Unit);
+  if (It != Runs.begin() && Unit < std::prev(It)->second.End) return Unit;
   return It == Runs.end() ? UINT64_MAX : It->first;
 }
 

@@ -42,15 +42,38 @@ struct TExtentPlace {
   uint32_t Base = 0;
 };
 
-// Sectors of bare user data, back to back from StartByte on: reads go
-// straight through to the file.
-class TUserDataSectors : public TSectorSource {
+// Sectors that lie in one file from StartByte on, the first being the
+// disc's block Base.
+class TFileSectors : public TSectorSource {
  public:
-  TUserDataSectors(std::shared_ptr<TSourceFile> File, const TExtentPlace& Place)
+  TFileSectors(std::shared_ptr<TSourceFile> File, const TExtentPlace& Place)
       : File(std::move(File)),
         StartByte(Place.StartByte),
         BaseByte(uint64_t(Place.Base) * UserDataSize),
         SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)) {}
+
+  uint64_t HeldFrom(uint64_t Offset) const override {
+    return Offset >= BaseByte && Offset < Size() ? Size() - Offset : 0;
+  }
+  std::string LastReadError() const override { return Failure; }
+  TFailureUnit Unit() const override { return SectorUnit; }
+
+ protected:
+  // The bytes the file holds from the first sector on.
+  uint64_t FileBytes() const { return File->Size() > StartByte ? File->Size() - StartByte : 0; }
+
+  std::shared_ptr<TSourceFile> File;
+  uint64_t StartByte;
+  uint64_t BaseByte;
+  TFailureUnit SectorUnit;
+  std::string Failure;
+};
+
+// Sectors of bare user data, back to back: reads go straight through to
+// the file.
+class TUserDataSectors : public TFileSectors {
+ public:
+  using TFileSectors::TFileSectors;
 
   size_t Read(uint64_t Offset, void* Buffer, size_t Count) override {
     Failure.clear();
@@ -59,21 +82,7 @@ class TUserDataSectors : public TSectorSource {
     if (Got < Count) Failure = File->LastReadError();
     return Got;
   }
-  uint64_t Size() const override {
-    return BaseByte + (File->Size() > StartByte ? File->Size() - StartByte : 0);
-  }
-  uint64_t HeldFrom(uint64_t Offset) const override {
-    return Offset >= BaseByte && Offset < Size() ? Size() - Offset : 0;
-  }
-  std::string LastReadError() const override { return Failure; }
-  TFailureUnit Unit() const override { return SectorUnit; }
-
- protected:
-  std::shared_ptr<TSourceFile> File;
-  uint64_t StartByte;
-  uint64_t BaseByte;
-  TFailureUnit SectorUnit;
-  std::string Failure;
+  uint64_t Size() const override { return BaseByte + FileBytes(); }
 };
 
 // The same, on a drive: only whole sectors are read. The sectors wholly
@@ -116,16 +125,13 @@ class TWholeSectors : public TUserDataSectors {
 
 // Sectors in frames of the format's FrameSize bytes, each holding its
 // user data at DataOffset.
-class TFramedSectors : public TSectorSource {
+class TFramedSectors : public TFileSectors {
  public:
   TFramedSectors(std::shared_ptr<TSourceFile> File, const TExtentPlace& Place)
-      : File(std::move(File)),
+      : TFileSectors(std::move(File), Place),
         Format(Place.Format),
         FrameSize(Place.Format.FrameSize()),
-        StartByte(Place.StartByte),
         Base(Place.Base),
-        BaseByte(uint64_t(Place.Base) * UserDataSize),
-        SectorUnit(TrackFailureUnit(this->File->FailureUnit(), Place.Format, Place.StartByte)),
         Reduced(dynamic_cast<TReducedSectorFile*>(this->File.get())) {}
 
   // Every data sector is checked as it is read: one that its EDC vouches
@@ -143,15 +149,16 @@ class TFramedSectors : public TSectorSource {
     if (Frames.empty()) Frames.resize(ChunkSectors * FrameSize);
     while (Done < Count) {
       const uint64_t First = (Offset + Done) / UserDataSize;
-      // A sector found damaged is not read again.
-      if (Damaged.Reason(First)) {
+      // A sector found damaged is not read again: a read stops before it.
+      const uint64_t NextDamaged = Damaged.NextFrom(First);
+      if (NextDamaged == First) {
         Failure = DamagedSector;
         return Done;
       }
       size_t Skip = size_t((Offset + Done) % UserDataSize);
-      size_t Sectors = size_t(
-          std::min<uint64_t>(std::min<uint64_t>(ChunkSectors, Damaged.NextFrom(First) - First),
-                             (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
+      size_t Sectors =
+          size_t(std::min<uint64_t>(std::min<uint64_t>(ChunkSectors, NextDamaged - First),
+                                    (Skip + (Count - Done) + UserDataSize - 1) / UserDataSize));
       const uint64_t At = StartByte + First * FrameSize;
       TSectorRun Run;
       if (Reduced) Run = Reduced->ReadReduced(At, Format, Sectors, Frames.data());
@@ -191,11 +198,8 @@ class TFramedSectors : public TSectorSource {
   }
 
   uint64_t Size() const override {
-    const uint64_t Bytes = File->Size() > StartByte ? File->Size() - StartByte : 0;
+    const uint64_t Bytes = FileBytes();
     return BaseByte + Bytes / FrameSize * UserDataSize + UserBytes(size_t(Bytes % FrameSize));
-  }
-  uint64_t HeldFrom(uint64_t Offset) const override {
-    return Offset >= BaseByte && Offset < Size() ? Size() - Offset : 0;
   }
 
   std::optional<uint32_t> HeaderAddress(uint32_t Block) override {
@@ -209,8 +213,6 @@ class TFramedSectors : public TSectorSource {
     return Header->Time - uint32_t(PregapSectors);
   }
 
-  std::string LastReadError() const override { return Failure; }
-  TFailureUnit Unit() const override { return SectorUnit; }
   uint64_t CorrectedSectors() const override { return CorrectedCount; }
 
  private:
@@ -228,18 +230,13 @@ class TFramedSectors : public TSectorSource {
     return InFrame > Format.DataOffset ? std::min(InFrame - Format.DataOffset, UserDataSize) : 0;
   }
 
-  std::shared_ptr<TSourceFile> File;
   TTrackFormat Format;
   size_t FrameSize;
-  uint64_t StartByte;
   uint32_t Base;
-  uint64_t BaseByte;
-  TFailureUnit SectorUnit;
   // The file, where it holds some sectors reduced.
   TReducedSectorFile* Reduced;
   std::optional<TRawSectorKind> Kind = CheckKind(Format);
   std::vector<uint8_t> Frames;
-  std::string Failure;
   std::vector<bool> Corrected;  // by the file's sector numbers
   uint64_t CorrectedCount = 0;
   TDamageMap Damaged;  // the sectors found damaged, by the same numbers

@@ -302,15 +302,14 @@ void PutPairs(const std::vector<uint32_t>& PGroup, const std::vector<uint32_t>& 
 // order of the records. A link is a file of no bytes of its own.
 void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTreeDir& JDir,
                bool Others, TNameMatch* Names, std::vector<TPair>* Pairs) {
-  // An entry's key and its place in its tree's entries.
+  // An entry's key and its place in its tree's entries (the key's parts
+  // kept apart, which packs an item in 16 bytes).
   struct TItem {
     uint64_t Size;
     uint32_t Block;
     uint32_t Entry;
-    bool operator<(const TItem& Other) const {
-      return Block != Other.Block ? Block < Other.Block : Size < Other.Size;
-    }
-    bool SameKey(const TItem& Other) const { return Block == Other.Block && Size == Other.Size; }
+    TKey Key() const { return {Block, Size}; }
+    bool operator<(const TItem& Other) const { return Key() < Other.Key(); }
   };
   // Files, or the other entries, in order of keys.
   auto Collect = [Others](const TTree& Tree, const TTreeDir& Dir) {
@@ -333,8 +332,8 @@ void PairFiles(const TTree& P, const TTreeDir& PDir, const TTree& J, const TTree
     const TItem& Least =
         B == JItems.size() || (A < PItems.size() && PItems[A] < JItems[B]) ? PItems[A] : JItems[B];
     const size_t AStart = A, BStart = B;
-    while (A < PItems.size() && PItems[A].SameKey(Least)) ++A;
-    while (B < JItems.size() && JItems[B].SameKey(Least)) ++B;
+    while (A < PItems.size() && PItems[A].Key() == Least.Key()) ++A;
+    while (B < JItems.size() && JItems[B].Key() == Least.Key()) ++B;
     if (A - AStart == 1 && B - BStart == 1) {  // most files: one of a key on each side
       const uint32_t PI = PItems[AStart].Entry, JI = JItems[BStart].Entry;
       if (Names->Agree(PI, JI)) {
@@ -482,6 +481,8 @@ void PairDirectories(const TTree& P, const TTreeDir& PDir, const TTree& J, const
   MateInOrder(InOrder, &Mates);
   PutPairs(PSubs, JSubs, Mates, Pairs);
 }
+
+// A copy's faults: a directory whose sectors one tree's copy cannot read
 // is read from the other tree's copy, and the sectors lost cost nothing
 // then; only when no copy is whole is that said. A copy that is wrong in
 // itself (outside the disc, a damaged record) is said whatever the other
