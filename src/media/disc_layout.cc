@@ -1,5 +1,7 @@
 #include "media/disc_layout.h"
 
+#include <utility>
+
 namespace {
 
 // Far beyond any disc: positions past it are no sector's.
@@ -54,11 +56,33 @@ bool operator==(const TDiscLayout& A, const TDiscLayout& B) {
   return A.Files == B.Files && A.Sessions == B.Sessions;
 }
 
+size_t FileIndex(TDiscLayout* Layout, const std::string& Name) {
+  for (size_t I = 0; I < Layout->Files.size(); ++I)
+    if (Layout->Files[I].Name == Name) return I;
+  Layout->Files.push_back({Name, false});
+  return Layout->Files.size() - 1;
+}
+
 bool HasDataTrack(const TDiscLayout& Layout) {
   for (const TLayoutSession& Session : Layout.Sessions)
     for (const TLayoutTrack& Track : Session.Tracks)
       if (IsDataTrack(Track.Format)) return true;
   return false;
+}
+
+bool TakeIfDataTrack(TDiscLayout Made, std::string_view Called, TDiscLayout* Layout,
+                     std::string* Error) {
+  if (!HasDataTrack(Made)) {
+    *Error = std::string(Called) + " has no data track";
+    return false;
+  }
+  *Layout = std::move(Made);
+  return true;
+}
+
+std::string WithExtension(std::string_view Name, std::string_view Extension) {
+  const size_t Dot = Name.rfind('.');
+  return std::string(Name.substr(0, Dot == 0 ? Name.size() : Dot)) + std::string(Extension);
 }
 
 std::vector<TTrackExtent> ExtentsFromFirstSector(const TLayoutTrack& Track) {

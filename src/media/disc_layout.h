@@ -51,6 +51,8 @@ inline bool operator!=(const TTrackFormat& A, const TTrackFormat& B) { return !(
 // The formats data tracks are kept in.
 // MODE1/2048: the user data alone (an ISO image, a drive).
 constexpr TTrackFormat CookedMode1{TTrackKind::Mode1, UserDataSize, 0, 0};
+// The user data alone of mode 2 form 1 sectors (cdrdao's MODE2_FORM1).
+constexpr TTrackFormat CookedMode2{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 // MODE1/2352: raw mode 1 sectors.
 constexpr TTrackFormat RawMode1{TTrackKind::Mode1, RawSectorSize, Mode1DataOffset, 0};
 // MODE2/2352: raw mode 2 sectors, read as form 1, where a volume keeps its
@@ -157,8 +159,18 @@ struct TDiscLayout {
 
 bool operator==(const TDiscLayout& A, const TDiscLayout& B);
 
+// The place in Layout's files of the file the container names Name, which
+// is added when it is new.
+size_t FileIndex(TDiscLayout* Layout, const std::string& Name);
+
 // Whether any track of Layout is a data track, where a volume may lie.
 bool HasDataTrack(const TDiscLayout& Layout);
+
+// Made into *Layout, where it has a data track, as a container's reader
+// ends; else false, with *Error saying that the container Called ("the
+// MDS file") has none.
+bool TakeIfDataTrack(TDiscLayout Made, std::string_view Called, TDiscLayout* Layout,
+                     std::string* Error);
 
 // Track's extents from its first sector on: those of the pregap it holds
 // left out, and the one the pregap ends in begun after it.
@@ -174,6 +186,12 @@ class TSourceFile;
 // with the reason when it is but cannot be read.
 using TContainerReader = bool (*)(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
                                   std::string* Error);
+
+// The name of a file named after the file Name (a container's own name,
+// the last part of its path): Name with Extension (".img") in place of
+// its own, what follows its last dot but for a dot that begins it, or
+// after it where it has none.
+std::string WithExtension(std::string_view Name, std::string_view Extension);
 
 // Where a sector of a track lies: the file (NoFile: the sector reads as
 // zeros) and the byte its frame begins at.

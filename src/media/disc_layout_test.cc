@@ -61,4 +61,13 @@ TEST(DiscLayoutTest, WhereATracksSectorsLie) {
   }
 }
 
+// A file named after a container takes the place of its extension: what
+// follows its last dot, but for a dot that begins the name.
+TEST(DiscLayoutTest, NamesAfterAContainer) {
+  EXPECT_EQ(WithExtension("disc.ccd", ".img"), "disc.img");
+  EXPECT_EQ(WithExtension("My.Disc.mds", ".mdf"), "My.Disc.mdf");
+  EXPECT_EQ(WithExtension("disc", ".img"), "disc.img");
+  EXPECT_EQ(WithExtension(".ccd", ".img"), ".ccd.img");
+}
+
 }  // namespace

@@ -57,9 +57,9 @@ struct TDescriptorKind {
   const char* Extension;
 };
 constexpr TDescriptorKind Descriptors[] = {
-    {ReadMdsFile, "an MDS descriptor", "mds"},
-    {ReadCcdFile, "a CCD descriptor", "ccd"},
-    {ReadTocFile, "a TOC descriptor", "toc"},
+    {ReadMdsFile, "an MDS descriptor", ".mds"},
+    {ReadCcdFile, "a CCD descriptor", ".ccd"},
+    {ReadTocFile, "a TOC descriptor", ".toc"},
 };
 
 // The formats a data track's sectors may lie in, for a container that
@@ -164,11 +164,10 @@ std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files, const
   if (Name.size() > Packed.size() &&
       EqualIgnoringCase(Name.substr(Name.size() - Packed.size()), Packed))
     Name.remove_suffix(Packed.size());
-  const size_t Dot = Name.rfind('.');
-  const std::string Stem =
-      Path.substr(0, NameStart(Path) + (Dot == 0 || Dot == Name.npos ? Name.size() : Dot));
+  const std::string Folder(FolderPart(Path));
   for (const TDescriptorKind& Kind : Descriptors) {
-    TDescriptorBeside Beside{FindIgnoringCase(Files, Stem + "." + Kind.Extension), &Kind, {}, {}};
+    const std::string Named = Folder + WithExtension(Name, Kind.Extension);
+    TDescriptorBeside Beside{FindIgnoringCase(Files, Named), &Kind, {}, {}};
     if (Beside.Path.empty() || EqualIgnoringCase(Beside.Path, Path)) continue;
     std::string Ignored;
     Beside.File = OpenSalvaged(Files, Beside.Path, &Ignored, Salvage);
@@ -183,7 +182,8 @@ std::optional<TDescriptorBeside> FindDescriptorBeside(TSourceMedia& Files, const
 
 // A layout's files as opened: the container's own, and those it names,
 // found beside it. Only the files of data tracks are opened, each path
-// once.
+// once; the file Given, opened at GivenPath already (a data file given
+// alone, read through the descriptor beside it), is not opened again.
 struct TOpenedFiles {
   // By their place in the layout's files; null where not opened.
   std::vector<std::shared_ptr<TSourceFile>> Files;
@@ -193,7 +193,9 @@ struct TOpenedFiles {
 
 TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPath,
                              const std::shared_ptr<TSourceFile>& Container,
-                             const TDiscLayout& Layout, const std::shared_ptr<TSalvage>& Salvage) {
+                             const TDiscLayout& Layout, const std::shared_ptr<TSalvage>& Salvage,
+                             const std::string& GivenPath,
+                             const std::shared_ptr<TSourceFile>& Given) {
   TOpenedFiles Opened;
   const size_t Count = Layout.Files.size();
   Opened.Files.resize(Count);
@@ -214,6 +216,8 @@ TOpenedFiles OpenLayoutFiles(TSourceMedia& Media, const std::string& ContainerPa
     } else if (const auto Before = ByPath.find(Opened.Paths[I]); Before != ByPath.end()) {
       Opened.Files[I] = Opened.Files[Before->second];
       Opened.Errors[I] = Opened.Errors[Before->second];
+    } else if (Given && Opened.Paths[I] == GivenPath) {
+      Opened.Files[I] = Given;
     } else {
       Opened.Files[I] = OpenDecoded(Media, Opened.Paths[I], &Opened.Errors[I], Salvage);
       ByPath[Opened.Paths[I]] = I;
@@ -339,18 +343,28 @@ TProbedTrack ProbeTrack(const TDiscLayout& Layout, size_t S, size_t T, const TOp
     }
   }
   std::optional<uint32_t> Base = Placed->Address;
+  // The volume's descriptors, read once: where its base is to be found,
+  // before it is.
+  std::optional<TDescriptorSet> Set;
   if (!Base) {
     const std::unique_ptr<TSectorSource> AtStart = MakeTrackSectors(*Placed, Opened.Files, 0);
-    Base = Probed.Probe.Volume ? FindVolumeBase(*AtStart).value_or(0) : AtStart->HeaderAddress(0);
+    if (Probed.Probe.Volume) {
+      Set = ReadDescriptorSet(*AtStart, 0);
+      Base = FindVolumeBase(*AtStart, *Set).value_or(0);
+      // The same blocks, at the disc addresses the base gives them.
+      if (Set->LostBlock) *Set->LostBlock += *Base;
+    } else {
+      Base = AtStart->HeaderAddress(0);
+    }
   }
   if (!Base) return Probed;
   std::shared_ptr<TSectorSource> Sectors = MakeTrackSectors(*Placed, Opened.Files, *Base, Drive);
   if (Probed.Probe.Volume) {
-    const TDescriptorSet Set = ReadDescriptorSet(*Sectors, *Base);
-    Probed.Probe.Reads = Set.Reads();
-    if (!Set.Reads()) {
-      Probed.Reason = Named + WhyNoTree(Set);
-      Probed.Unreadable = Set.LostBlock ? Set.LostReason : WhyNoTree(Set);
+    if (!Set) Set = ReadDescriptorSet(*Sectors, *Base);
+    Probed.Probe.Reads = Set->Reads();
+    if (!Set->Reads()) {
+      Probed.Reason = Named + WhyNoTree(*Set);
+      Probed.Unreadable = Set->LostBlock ? Set->LostReason : WhyNoTree(*Set);
     }
   }
   // The track ends with its length, or with its file.
@@ -434,11 +448,10 @@ bool BlockNamesItself(TSectorSource& Sectors, uint64_t At, uint32_t Block) {
          NamesItself(Bytes, Block);
 }
 
-// The first block of a root directory of the volume in Sectors, its
-// descriptors from block 16 on: the tree of ISO names', else the Joliet
-// tree's, whose "." record names its own block as well.
-std::optional<uint32_t> FirstRoot(TSectorSource& Sectors) {
-  const TDescriptorSet Set = ReadDescriptorSet(Sectors, 0);
+// The first block of a root directory of the volume whose descriptors are
+// Set: the tree of ISO names', else the Joliet tree's, whose "." record
+// names its own block as well.
+std::optional<uint32_t> FirstRoot(const TDescriptorSet& Set) {
   if (const std::optional<TVolumeDescriptor>& Iso = Set.IsoTree()) return Iso->Root.Block;
   if (Set.Joliet) return Set.Joliet->Root.Block;
   return std::nullopt;
@@ -520,8 +533,8 @@ TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackPr
   return Choice;
 }
 
-std::optional<uint32_t> FindVolumeBase(TSectorSource& Track) {
-  const std::optional<uint32_t> Root = FirstRoot(Track);
+std::optional<uint32_t> FindVolumeBase(TSectorSource& Track, const TDescriptorSet& Set) {
+  const std::optional<uint32_t> Root = FirstRoot(Set);
   if (!Root) return std::nullopt;
   // A volume addressed from its track's start, as most are.
   if (BlockNamesItself(Track, *Root, *Root)) return 0;
@@ -562,9 +575,11 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
   // a descriptor beside it, which says what the sectors alone cannot: the
   // sessions, the tracks and their formats.
   std::string ContainerPath = Path;
+  std::shared_ptr<TSourceFile> Given;  // the file given, where it is a descriptor's data file
   if (!Drive && (!Read || Read == ReadIsoImage || Read == ReadRawImage))
     if (std::optional<TDescriptorBeside> Beside = FindDescriptorBeside(Files, Path, Salvage)) {
       ContainerPath = Image.Descriptor = Beside->Path;
+      Given = std::move(File);
       File = std::move(Beside->File);
       Layout = std::move(Beside->Layout);
       Read = Beside->Kind->Read;
@@ -580,7 +595,8 @@ TImageFile OpenImageFile(TSourceMedia& Files, const std::string& Path, bool Driv
     return Image;
   }
 
-  const TOpenedFiles Opened = OpenLayoutFiles(Files, ContainerPath, File, Layout, Salvage);
+  const TOpenedFiles Opened =
+      OpenLayoutFiles(Files, ContainerPath, File, Layout, Salvage, Path, Given);
   if (const TDescriptorKind* Kind = DescriptorKind(Read))
     if (!CheckDataFiles(Files, *Kind, Layout, Opened, Error)) return Image;
   std::vector<TProbedTrack> Probed;

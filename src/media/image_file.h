@@ -1,12 +1,12 @@
 // Finding the disc in a source file: the one place that opens images.
 //
 // The kind of a file is recognised by its content, not its name, by the
-// container readers of media/containers, tried in turn (an ISO-9660
-// image, a raw BIN given alone, a cdrdao TOC file or a CUE sheet, which
-// name their data files); each makes a disc layout of the file. An ECM
-// file is read through its decoder (media/ecm_file), as the file it
-// encodes. The files the layout names are opened
-// here, through the media given; then each data track is probed for a
+// container readers of media/containers, tried in turn (NRG and CDI
+// images, an ISO-9660 image, a raw BIN given alone, and the files that
+// name their data files: a cdrdao TOC file, a CUE sheet, the MDS and CCD
+// descriptors); each makes a disc layout of the file. An ECM file is read
+// through its decoder (media/ecm_file), as the file it encodes. The files
+// the layout names are opened here, through the media given; then each data track is probed for a
 // volume and whether a descriptor of it reads, the volume to read is
 // chosen (the newest that reads), and the tracks are placed at their disc
 // addresses and joined into the disc's sectors.
@@ -30,6 +30,7 @@
 #include "media/media.h"
 #include "media/salvage.h"
 #include "media/sector_source.h"
+#include "media/volume_descriptors.h"
 
 struct TImageFile {
   // The user data of the disc's blocks by their disc addresses: of the one
@@ -141,11 +142,12 @@ TVolumeChoice ChooseVolume(const TDiscLayout& Layout, const std::vector<TTrackPr
 std::vector<std::string> ImageDataFiles(TSourceMedia& Files, const std::string& Path);
 
 // The disc address of the first block of Track (its sectors read with Base
-// 0), which holds a volume from its block 0 on: the offset at which the
+// 0), which holds a volume from its block 0 on, whose descriptors, read
+// so, are Set (ReadDescriptorSet(Track, 0)): the offset at which the
 // root directory's "." record, found in the track, names its own block;
 // where the track's raw sectors carry headers, the sector found must name
 // the same address. 0 for a volume addressed from the track's start, as
 // most are; none when the root's "." record is not found.
-std::optional<uint32_t> FindVolumeBase(TSectorSource& Track);
+std::optional<uint32_t> FindVolumeBase(TSectorSource& Track, const TDescriptorSet& Set);
 
 #endif  // TOLVANE_MEDIA_IMAGE_FILE_H_

@@ -220,7 +220,7 @@ TEST(ImageFileTest, FindsWhereTheVolumeStarts) {
     SCOPED_TRACE(Case.Label);
     std::unique_ptr<TSectorSource> Track = MakeTrackSectors(
         TrackInFile(0, Case.Format, 0), {std::make_shared<TMemoryFile>(Case.File)}, 0);
-    EXPECT_EQ(FindVolumeBase(*Track), Case.Base);
+    EXPECT_EQ(FindVolumeBase(*Track, ReadDescriptorSet(*Track, 0)), Case.Base);
   }
 }
 

@@ -263,7 +263,6 @@ TFixtureImage MakeMds(const TFixtureDisc& Disc) {
   TFixtureBytes Points, Lengths;
   TFixtureFile Data{"disc.mdf", {}};
   uint64_t Offset = 0;
-  size_t Extra1 = 0;
   for (const TNumbered& Each : Numbered(Disc)) {
     const TFixtureTrack& Track = *Each.Track;
     const TTrackFormat& Format = Track.Format;
@@ -275,12 +274,11 @@ TFixtureImage MakeMds(const TFixtureDisc& Disc) {
     Msf(Track.Address, Start, false);
     Points.U8(Mode).U8(Format.Subchannel ? 0x08 : 0).U8(IsAudio(Format) ? 0x10 : 0x14).U8(0);
     Points.U8(Each.Number).Zeros(4).U8(Start[0]).U8(Start[1]).U8(Start[2]);
-    Points.Le(Extras + Extra1 * Extra, 4).Le(Format.FrameSize(), 2).Zeros(18);
+    Points.Le(Extras + (Each.Number - 1) * Extra, 4).Le(Format.FrameSize(), 2).Zeros(18);
     Points.Le(Track.Address, 4).Le(Offset, 8).Le(1, 4).Le(FooterAt, 4).Zeros(24);
     Lengths.Le(Each.Number == 1 ? 150 : 0, 4).Le(Track.Sectors, 4);  // pregap, length
     Data.Pieces.push_back(Sectors(Track, 0, Track.Sectors));
     Offset += Track.Sectors * Format.FrameSize();
-    ++Extra1;
   }
   // Each session's blocks: its lead-in points, then its tracks'.
   size_t First = 0, At = Blocks;
@@ -408,7 +406,6 @@ TFixtureImage MakeSectorsAlone(const TFixtureDisc& Disc) {
 
 namespace {
 
-constexpr TTrackFormat CookedMode2{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 constexpr TTrackFormat RawMode1Subchannel = WithSubchannel(RawMode1, FullSubchannelSize);
 constexpr TTrackFormat RawMode2Subchannel = WithSubchannel(RawMode2, FullSubchannelSize);
 

@@ -132,13 +132,6 @@ bool BeginsAsCcd(TSourceFile& File) {
   return Lower(Text.substr(0, FirstSection.size())) == FirstSection;
 }
 
-// The IMG beside the descriptor Own: its name with ".img".
-std::string ImageName(std::string_view Own) {
-  const size_t Dot = Own.rfind('.');
-  return std::string(Own.substr(0, Dot == 0 || Dot == std::string_view::npos ? Own.size() : Dot)) +
-         ".img";
-}
-
 }  // namespace
 
 bool ReadCcdFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
@@ -161,7 +154,8 @@ bool ReadCcdFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
       Session.Tracks[*Entry.Point] = {*At, (Entry.Control.value_or(0) & DataControl) != 0};
   }
   TDiscLayout Made;
-  Made.Files = {{ImageName(Name), false}};
+  // The IMG beside the descriptor: its name with ".img".
+  Made.Files = {{WithExtension(Name, ".img"), false}};
   // The IMG holds the tracks back to back, in the disc's order.
   uint64_t Offset = 0;
   for (const auto& [Number, Session] : Sessions) {
@@ -196,10 +190,5 @@ bool ReadCcdFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
     }
     Made.Sessions.push_back(std::move(Made1));
   }
-  if (!HasDataTrack(Made)) {
-    *Error = "the CCD file has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the CCD file", Layout, Error);
 }

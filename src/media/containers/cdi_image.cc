@@ -80,7 +80,7 @@ std::optional<TTrackFormat> FormatOf(uint32_t Mode, const TReadMode& Read, bool*
     *Uncertain = Mode == Mode1;  // a mode 1 track has no such sectors
     return HeaderlessMode2;
   }
-  return Mode == Mode1 ? CookedMode1 : TTrackFormat{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
+  return Mode == Mode1 ? CookedMode1 : CookedMode2;
 }
 
 // Reads the header field after field, never past End; once a read would,
@@ -217,10 +217,5 @@ bool ReadCdiImage(TSourceFile& File, std::string_view, TDiscLayout* Layout, std:
     Cursor.Skip(Version->Three ? ThirdVersionSessionEnd : SessionEnd);
     if (!Session.Tracks.empty()) Made.Sessions.push_back(std::move(Session));
   }
-  if (!HasDataTrack(Made)) {
-    *Error = "the CDI image has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the CDI image", Layout, Error);
 }

@@ -92,14 +92,6 @@ bool ParseTime(const std::string& Text, uint64_t* Sectors) {
   return true;
 }
 
-// The place in Layout's files of the file Name, added when it is new.
-size_t FileIndex(TDiscLayout* Layout, const std::string& Name) {
-  for (size_t I = 0; I < Layout->Files.size(); ++I)
-    if (Layout->Files[I].Name == Name) return I;
-  Layout->Files.push_back({Name, false});
-  return Layout->Files.size() - 1;
-}
-
 // Adds Track to Layout in its session, which begins anew when it is not
 // the last one's; returns where it went.
 std::pair<size_t, size_t> AddTrack(TDiscLayout* Layout, unsigned Session, TLayoutTrack Track) {

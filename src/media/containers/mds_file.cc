@@ -68,9 +68,7 @@ std::optional<TTrackFormat> FormatOf(TMdsKind Kind, size_t Size) {
   if (Kind == TMdsKind::Form2) return std::nullopt;
   if (Kind == TMdsKind::Audio)
     return Size == RawSectorSize ? std::optional<TTrackFormat>(RawAudio) : std::nullopt;
-  if (Size == UserDataSize)
-    return Kind == TMdsKind::Mode1 ? CookedMode1
-                                   : TTrackFormat{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
+  if (Size == UserDataSize) return Kind == TMdsKind::Mode1 ? CookedMode1 : CookedMode2;
   if (Size == Mode2SectorSize) return HeaderlessMode2;
   if (Size == RawSectorSize) return Kind == TMdsKind::Mode1 ? RawMode1 : RawMode2;
   return std::nullopt;
@@ -116,15 +114,7 @@ std::optional<std::string> ReadName(TBlockReader& Reader, uint64_t At, bool Wide
 // the descriptor's own name with that extension.
 std::string DataFileName(const std::string& Named, std::string_view Own) {
   if (Named.size() < 2 || Named.compare(0, 2, "*.") != 0) return Named;
-  const size_t Dot = Own.rfind('.');
-  return std::string(Own.substr(0, Dot == 0 ? Own.size() : Dot)) + Named.substr(1);
-}
-
-size_t FileIndex(TDiscLayout* Layout, const std::string& Name) {
-  for (size_t I = 0; I < Layout->Files.size(); ++I)
-    if (Layout->Files[I].Name == Name) return I;
-  Layout->Files.push_back({Name, false});
-  return Layout->Files.size() - 1;
+  return WithExtension(Own, std::string_view(Named).substr(1));
 }
 
 // Reads the descriptor into a layout.
@@ -228,10 +218,5 @@ bool ReadMdsFile(TSourceFile& File, std::string_view Name, TDiscLayout* Layout,
     return false;
   TDiscLayout Made;
   if (!TMdsReader(File, Name, Error).Read(&Made)) return false;
-  if (!HasDataTrack(Made)) {
-    *Error = "the MDS file has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the MDS file", Layout, Error);
 }

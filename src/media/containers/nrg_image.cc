@@ -67,7 +67,6 @@ struct TNeroMode {
   uint8_t Code;
   TTrackFormat Format;
 };
-constexpr TTrackFormat CookedMode2{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 constexpr TNeroMode Modes[] = {
     {0x00, CookedMode1},
     {0x02, CookedMode2},
@@ -305,10 +304,5 @@ bool ReadNrgImage(TSourceFile& File, std::string_view, TDiscLayout* Layout, std:
     *Error = "the NRG image lists no track";
     return false;
   }
-  if (!HasDataTrack(Made)) {
-    *Error = "the NRG image has no data track";
-    return false;
-  }
-  *Layout = std::move(Made);
-  return true;
+  return TakeIfDataTrack(std::move(Made), "the NRG image", Layout, Error);
 }

@@ -29,7 +29,6 @@ struct TTocMode {
   TTrackFormat Format;
   bool OfTracks;
 };
-constexpr TTrackFormat CookedMode2Form1{TTrackKind::Mode2Form1, UserDataSize, 0, 0};
 constexpr TTrackFormat CookedMode2Form2{TTrackKind::Mode2Form2, Form2DataSize, 0, 0};
 constexpr TTrackFormat ZeroMode0{TTrackKind::Mode2Formless, Mode2SectorSize, 0, 0};
 constexpr TTocMode Modes[] = {
@@ -37,7 +36,7 @@ constexpr TTocMode Modes[] = {
     {"MODE1", CookedMode1, true},
     {"MODE1_RAW", RawMode1, true},
     {"MODE2", HeaderlessMode2, true},
-    {"MODE2_FORM1", CookedMode2Form1, true},
+    {"MODE2_FORM1", CookedMode2, true},
     {"MODE2_FORM2", CookedMode2Form2, true},
     // Form 1 and form 2 sectors mixed, with their subheaders: read as MODE2.
     {"MODE2_FORM_MIX", HeaderlessMode2, true},
@@ -284,13 +283,6 @@ class TTocParser {
     return TakeNumber(Offset);
   }
 
-  size_t FileIndex(const std::string& Name) {
-    for (size_t I = 0; I < Layout.Files.size(); ++I)
-      if (Layout.Files[I].Name == Name) return I;
-    Layout.Files.push_back({Name, false});
-    return Layout.Files.size() - 1;
-  }
-
   // One track, from its mode after TRACK to the next TRACK or the end.
   bool Track() {
     const TTocMode* Mode = Lex.Kind == TToken::Word ? FindMode(Lex.Value, true) : nullptr;
@@ -339,7 +331,7 @@ class TTocParser {
         Start = Held;
       } else if (Word == "FILE" || Word == "AUDIOFILE") {
         if (!Audio || Lex.Kind != TToken::String) return false;
-        const size_t File = FileIndex(Lex.Value);
+        const size_t File = FileIndex(&Layout, Lex.Value);
         Lex.Next();
         if (Lex.IsWord("SWAP")) Lex.Next();
         uint64_t First = 0, Samples = 0;
@@ -359,7 +351,7 @@ class TTocParser {
         if (Lex.Kind == TToken::Number && !Sectors(Frame, &Count)) return false;
         // A track whose DATAFILE names no file is left out.
         Unnamed = Unnamed || Name.empty();
-        if (!Name.empty()) Add({FileIndex(Name), At, Count});
+        if (!Name.empty()) Add({FileIndex(&Layout, Name), At, Count});
       } else if (Word == "SILENCE") {
         if (!Audio || !Sectors(SamplesPerSector, &Count)) return false;
         Add({NoFile, 0, Count});
