@@ -330,7 +330,9 @@ class TTocParser {
         Add({NoFile, 0, Count});
         Start = Held;
       } else if (Word == "FILE" || Word == "AUDIOFILE") {
-        if (!Audio || Lex.Kind != TToken::String) return false;
+        // An audio file must be named: an empty name would stand for the
+        // TOC file itself.
+        if (!Audio || Lex.Kind != TToken::String || Lex.Value.empty()) return false;
         const size_t File = FileIndex(&Layout, Lex.Value);
         Lex.Next();
         if (Lex.IsWord("SWAP")) Lex.Next();

@@ -113,6 +113,7 @@ TEST(TocFileTest, ReadsTheLayout) {
       {"a statement tolvane does not read", "TRACK MODE1\nFIFO \"/tmp/f\" 100\n",
        TTocStatus::Damaged, {}, 2},
       {"FILE in a data track", "TRACK MODE1\nFILE \"a.wav\" 0\n", TTocStatus::Damaged, {}, 2},
+      {"an audio FILE that names no file", "TRACK AUDIO\nFILE \"\" 0\n", TTocStatus::Damaged, {}, 2},
       {"a string not closed", "TRACK MODE1\n\nDATAFILE \"d\n", TTocStatus::Damaged, {}, 3},
       {"a later track of no mode", "TRACK MODE1\nDATAFILE \"d\"\nTRACK MODE3\n",
        TTocStatus::Damaged, {}, 3},
